@@ -1,0 +1,183 @@
+#include "calendar_window.h"
+
+#include "day_cell_widget.h"
+#include "displayed_month.h"
+#include "month_grid.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace mbp {
+
+namespace {
+
+constexpr int px(int units) { return units / Main::UnitsPerPixel; }
+
+QRect unitRect(int x, int y, int w, int h) { return QRect(px(x), px(y), px(w), px(h)); }
+
+QFont makeFont(const QString &family, qreal points, bool bold = false, bool italic = false)
+{
+    QFont f(family);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+QColor toColor(CellColour colour)
+{
+    switch (colour) {
+    case CellColour::Blue:
+        return QColor(0, 0, 255);
+    case CellColour::Red:
+        return QColor(255, 0, 0);
+    case CellColour::Green:
+        return QColor(0, 255, 0);
+    case CellColour::Black:
+        break;
+    }
+    return QColor(0, 0, 0);
+}
+
+} // namespace
+
+void installFontSubstitutes()
+{
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), {QStringLiteral("IPAPGothic")});
+    QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
+                               {QStringLiteral("Liberation Serif")});
+    QFont::insertSubstitutions(QStringLiteral("HGS教科書体"),
+                               {QStringLiteral("IPAPMincho"), QStringLiteral("IPAPGothic")});
+}
+
+Main::Main(Clock today, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      m_today(std::move(today))
+{
+    // A plain window with only a close button rather than Qt::Tool: a tool window does not
+    // count as the last window, so closing it would leave the program running invisibly.
+    setObjectName(QStringLiteral("Main"));
+    setFixedSize(px(1425), px(1260));
+    setCursor(Qt::ArrowCursor);
+
+    m_label1 = new QLabel(QStringLiteral("月火水木金土日"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setFont(makeFont(QStringLiteral("HGS教科書体"), 8.25, true, true));
+    m_label1->setAlignment(Qt::AlignCenter);
+    m_label1->setGeometry(unitRect(15, 15, 1380, 165));
+
+    m_label2 = new QLabel(QStringLiteral("Label2"), this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setFont(makeFont(QStringLiteral("ＭＳ Ｐゴシック"), 8.25));
+    m_label2->setGeometry(unitRect(30, 15, 1350, 135));
+    m_label2->hide();
+
+    const QFont cellFont = makeFont(QStringLiteral("Times New Roman"), 6.75);
+    for (int n = 1; n <= MonthGrid::CellCount; ++n) {
+        auto *cell = new DayCellWidget(this);
+        cell->setObjectName(QStringLiteral("Text%1").arg(n));
+        cell->setFont(cellFont);
+        cell->setGeometry(unitRect(30 + 195 * MonthGrid::column(n), 150 + 150 * MonthGrid::row(n),
+                                   200, 150));
+        cell->setTextColour(toColor(weekdayColour(MonthGrid::column(n))));
+        connect(cell, &DayCellWidget::doubleClicked, this, [this, n] { Text_dblclick(n); });
+        m_cells[n - 1] = cell;
+    }
+
+    struct ButtonSpec {
+        const char *name;
+        const char *caption;
+        int x, w;
+        void (Main::*click)();
+    };
+    // The row is not evenly spaced and overhangs the bottom edge by one pixel, as designed.
+    static const ButtonSpec buttons[] = {
+        {"Command3", "<<", 15, 300, &Main::Command3_Click},
+        {"Command1", "<", 315, 210, &Main::Command1_Click},
+        {"Command5", "N", 525, 210, &Main::Command5_Click},
+        {"Command2", ">", 720, 210, &Main::Command2_Click},
+        {"Command4", ">>", 930, 300, &Main::Command4_Click},
+        {"Command6", "M", 1215, 210, &Main::Command6_Click},
+    };
+    const QFont buttonFont = makeFont(QStringLiteral("Times New Roman"), 6);
+    for (const ButtonSpec &spec : buttons) {
+        auto *button = new QPushButton(QString::fromLatin1(spec.caption), this);
+        button->setObjectName(QString::fromLatin1(spec.name));
+        button->setFont(buttonFont);
+        button->setGeometry(unitRect(spec.x, 1065, spec.w, 210));
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QPushButton::clicked, this, spec.click);
+    }
+}
+
+void Main::Form_Load()
+{
+    move(0, 0);
+    const QDate today = m_today();
+    showMonth(today.year(), today.month());
+}
+
+void Main::Form_Unload() {}
+
+void Main::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void Main::showMonth(int y, int m)
+{
+    setWindowTitle(displayedMonthText(y, m));
+    m_label2->setText(displayedMonthText(y, m));
+    calender(y, m);
+}
+
+void Main::calender(int y, int m)
+{
+    const MonthGrid grid = mbp::calender(y, m, m_today());
+    for (int n = 1; n <= MonthGrid::CellCount; ++n) {
+        const DayCell &from = grid.cell(n);
+        DayCellWidget *cell = m_cells[n - 1];
+        cell->setText(from.text);
+        cell->setTextColour(toColor(from.colour));
+        cell->setToolTip(from.tooltip);
+    }
+}
+
+// Years outside 100..9999 cannot be read back from the title by position, so the buttons stop
+// at its ends.
+void Main::step(int years, int months)
+{
+    auto [y, m] = readDisplayedMonth(m_label2->text());
+    y += years;
+    m += months;
+    if (m == 0) {
+        y -= 1;
+        m = 12;
+    } else if (m == 13) {
+        y += 1;
+        m = 1;
+    }
+    if (y < 100 || y > 9999)
+        return;
+    showMonth(y, m);
+}
+
+void Main::Command1_Click() { step(0, -1); }
+void Main::Command2_Click() { step(0, +1); }
+void Main::Command3_Click() { step(-1, 0); }
+void Main::Command4_Click() { step(+1, 0); }
+
+void Main::Command5_Click()
+{
+    const QDate today = m_today();
+    showMonth(today.year(), today.month());
+}
+
+void Main::Command6_Click() {}
+
+void Main::Text_dblclick(int) {}
+
+} // namespace mbp

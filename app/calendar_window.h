@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDate>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace mbp {
+
+class DayCellWidget;
+struct MonthGrid;
+
+// Where the program learns today's date; tests hand in a fixed day.
+using Clock = std::function<QDate()>;
+
+// Maps the Windows font families the layout was drawn with onto Debian fonts of the same
+// metrics, so that every size and position holds.
+void installFontSubstitutes();
+
+// The calendar window. The displayed year and month live only in the title and in the hidden
+// label Label2; the buttons read them back from there.
+class Main : public QWidget {
+    Q_OBJECT
+public:
+    // Layout unit: 1/1440 inch, 15 to the pixel at 96 dpi.
+    static constexpr int UnitsPerPixel = 15;
+
+    explicit Main(Clock today, QWidget *parent = nullptr);
+
+    // Start-up, before the window is shown.
+    void Form_Load();
+
+public Q_SLOTS:
+    void Command1_Click(); // previous month
+    void Command2_Click(); // next month
+    void Command3_Click(); // previous year
+    void Command4_Click(); // next year
+    void Command5_Click(); // current month
+    void Command6_Click(); // to-do memo
+    void Text_dblclick(int n);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Form_Unload();
+    void calender(int y, int m);
+    void step(int years, int months);
+    void showMonth(int y, int m);
+
+    Clock m_today;
+    QLabel *m_label1;
+    QLabel *m_label2;
+    std::array<DayCellWidget *, 42> m_cells{};
+};
+
+} // namespace mbp

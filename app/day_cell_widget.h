@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace mbp {
+
+// One day cell of the calendar: a borderless, read-only, centred text of at most two
+// characters with its own colour, tooltip and double-click. It paints its text directly;
+// a line edit per cell would double the program's start-up time for features no cell uses.
+class DayCellWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int MaxLength = 2;
+
+    explicit DayCellWidget(QWidget *parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+    QColor textColour() const { return m_colour; }
+    void setTextColour(const QColor &colour);
+
+Q_SIGNALS:
+    void doubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QString m_text;
+    QColor m_colour = Qt::black;
+};
+
+} // namespace mbp

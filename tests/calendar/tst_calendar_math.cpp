@@ -1,0 +1,103 @@
+#include "calendar_math.h"
+
+#include <QDate>
+#include <QTest>
+
+using namespace mbp;
+
+class TestCalendarMath : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void workedValues_data();
+    void workedValues();
+    void leapFlag_data();
+    void leapFlag();
+    void startColumnMatchesGregorianWeekday();
+    void leapCountShiftsInMarch();
+};
+
+void TestCalendarMath::workedValues_data()
+{
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("m");
+    QTest::addColumn<int>("uru");
+    QTest::addColumn<int>("std");
+    QTest::addColumn<int>("ad");
+    QTest::addColumn<int>("s");
+
+    // clang-format off
+    QTest::newRow("July 2005, Friday")         << 2005 << 7 << 0 << 5 <<  -2 << 4;
+    QTest::newRow("February 2004, Sunday")     << 2004 << 2 << 1 << 3 <<  -1 << 6;
+    QTest::newRow("March 2004, Monday")        << 2004 << 3 << 1 << 4 <<  -2 << 0;
+    QTest::newRow("March 2100, Monday")        << 2100 << 3 << 0 << 4 << -25 << 0;
+    QTest::newRow("January 2000, Saturday")    << 2000 << 1 << 1 << 5 <<   1 << 5;
+    QTest::newRow("March 2000, Wednesday")     << 2000 << 3 << 1 << 6 <<   0 << 2;
+    QTest::newRow("March 1999, Monday")        << 1999 << 3 << 0 << 4 <<   1 << 0;
+    QTest::newRow("September 1996, Sunday")    << 1996 << 9 << 1 << 1 <<   1 << 6;
+    QTest::newRow("January 1900, Monday")      << 1900 << 1 << 0 << 0 <<  25 << 0;
+    // clang-format on
+}
+
+void TestCalendarMath::workedValues()
+{
+    QFETCH(int, y);
+    QFETCH(int, m);
+    QFETCH(int, uru);
+    QFETCH(int, std);
+    QFETCH(int, ad);
+    QFETCH(int, s);
+
+    const YearStart start = yearStart(y, m);
+    QCOMPARE(start.uru, uru);
+    QCOMPARE(start.std, std);
+    QCOMPARE(start.ad, ad);
+    QCOMPARE(startColumn(y, m), s);
+}
+
+void TestCalendarMath::leapFlag_data()
+{
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("uru");
+    QTest::newRow("2000, divisible by 400") << 2000 << 1;
+    QTest::newRow("2400, divisible by 400") << 2400 << 1;
+    QTest::newRow("1900, century") << 1900 << 0;
+    QTest::newRow("2100, century") << 2100 << 0;
+    QTest::newRow("2004") << 2004 << 1;
+    QTest::newRow("2005") << 2005 << 0;
+    QTest::newRow("4, first leap year") << 4 << 1;
+}
+
+void TestCalendarMath::leapFlag()
+{
+    QFETCH(int, y);
+    QFETCH(int, uru);
+    QCOMPARE(mbp::leapFlag(y), uru);
+}
+
+// Every month of years 1..9999 against the proleptic Gregorian calendar of QDate.
+void TestCalendarMath::startColumnMatchesGregorianWeekday()
+{
+    for (int y = 1; y <= 9999; ++y) {
+        for (int m = 1; m <= 12; ++m) {
+            const int expected = QDate(y, m, 1).dayOfWeek() - 1; // QDate: 1 = Monday
+            if (startColumn(y, m) != expected)
+                QFAIL(qPrintable(QStringLiteral("%1-%2: column %3, expected %4")
+                                     .arg(y).arg(m).arg(startColumn(y, m)).arg(expected)));
+            QCOMPARE(monthDays(m, mbp::leapFlag(y)), QDate(y, m, 1).daysInMonth());
+        }
+    }
+}
+
+// The leap count moves one step nearer zero (after 2000) or one down (up to 2000) once the
+// year's own 29 February is behind.
+void TestCalendarMath::leapCountShiftsInMarch()
+{
+    QCOMPARE(yearStart(2004, 2).ad, -1);
+    QCOMPARE(yearStart(2004, 3).ad, -2);
+    QCOMPARE(yearStart(2000, 2).ad, 1);
+    QCOMPARE(yearStart(2000, 3).ad, 0);
+    QCOMPARE(yearStart(2005, 1).ad, yearStart(2005, 12).ad);
+}
+
+QTEST_GUILESS_MAIN(TestCalendarMath)
+#include "tst_calendar_math.moc"

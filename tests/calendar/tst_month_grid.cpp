@@ -1,0 +1,159 @@
+#include "month_grid.h"
+
+#include <QDate>
+#include <QTest>
+
+using namespace mbp;
+
+namespace {
+
+// No day is today, so no cell turns green.
+const QDate farAway;
+
+int greenCells(const MonthGrid &grid)
+{
+    return int(std::count_if(grid.cells.begin(), grid.cells.end(),
+                             [](const DayCell &c) { return c.colour == CellColour::Green; }));
+}
+
+} // namespace
+
+class TestMonthGrid : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void placement_data();
+    void placement();
+    void everyMonthMatchesQDate();
+    void clearingGivesWeekdayColours();
+    void todayMark_data();
+    void todayMark();
+    void februaryLayoutsDifferOnlyInDay29();
+};
+
+void TestMonthGrid::placement_data()
+{
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("m");
+    QTest::addColumn<int>("firstCell");
+    QTest::addColumn<int>("lastCell");
+
+    // clang-format off
+    QTest::newRow("July 2005, Friday the 1st")       << 2005 << 7  << 5 << 35;
+    QTest::newRow("March 2004, starts on Monday")    << 2004 << 3  << 1 << 31;
+    QTest::newRow("February 2004, starts on Sunday") << 2004 << 2  << 7 << 35;
+    QTest::newRow("October 2005, 31 days from Sat")  << 2005 << 10 << 6 << 36;
+    QTest::newRow("May 2005, 31 days from Sunday")   << 2005 << 5  << 7 << 37;
+    QTest::newRow("April 2007, 30 days from Sunday") << 2007 << 4  << 7 << 36;
+    QTest::newRow("February 2010, 28 from Monday")   << 2010 << 2  << 1 << 28;
+    // clang-format on
+}
+
+void TestMonthGrid::placement()
+{
+    QFETCH(int, y);
+    QFETCH(int, m);
+    QFETCH(int, firstCell);
+    QFETCH(int, lastCell);
+
+    const MonthGrid grid = calender(y, m, farAway);
+    for (int n = 1; n <= MonthGrid::CellCount; ++n) {
+        const QString expected =
+            n >= firstCell && n <= lastCell ? QString::number(n - firstCell + 1) : QString();
+        QCOMPARE(grid.cell(n).text, expected);
+    }
+}
+
+void TestMonthGrid::everyMonthMatchesQDate()
+{
+    for (int y = 1; y <= 9999; ++y) {
+        for (int m = 1; m <= 12; ++m) {
+            const MonthGrid grid = calender(y, m, farAway);
+            const QDate first(y, m, 1);
+            const int firstCell = first.dayOfWeek(); // Monday is 1, like cell numbers
+            for (int n = 1; n <= MonthGrid::CellCount; ++n) {
+                const int day = n - firstCell + 1;
+                const QString expected =
+                    day >= 1 && day <= first.daysInMonth() ? QString::number(day) : QString();
+                if (grid.cell(n).text != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1-%2 cell %3: '%4', expected '%5'")
+                                         .arg(y).arg(m).arg(n)
+                                         .arg(grid.cell(n).text, expected)));
+            }
+        }
+    }
+}
+
+void TestMonthGrid::clearingGivesWeekdayColours()
+{
+    MonthGrid grid;
+    for (DayCell &cell : grid.cells)
+        cell = DayCell{QStringLiteral("9"), CellColour::Green, QStringLiteral("x")};
+    formini(grid);
+    for (int n = 1; n <= MonthGrid::CellCount; ++n) {
+        const CellColour expected = MonthGrid::column(n) == 5   ? CellColour::Blue
+                                    : MonthGrid::column(n) == 6 ? CellColour::Red
+                                                                : CellColour::Black;
+        QCOMPARE(grid.cell(n), (DayCell{QString(), expected, QString()}));
+    }
+}
+
+void TestMonthGrid::todayMark_data()
+{
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("m");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<int>("greenCell"); // 0: no green cell at all
+
+    // clang-format off
+    QTest::newRow("weekday in the shown month")   << 2005 << 7 << QDate(2005, 7, 12) << 16;
+    QTest::newRow("Saturday turns green")         << 2005 << 7 << QDate(2005, 7, 16) << 20;
+    QTest::newRow("Sunday turns green")           << 2005 << 7 << QDate(2005, 7, 31) << 35;
+    QTest::newRow("same month, other year")       << 2006 << 7 << QDate(2005, 7, 12) << 0;
+    QTest::newRow("same year, other month")       << 2005 << 8 << QDate(2005, 7, 12) << 0;
+    QTest::newRow("holiday today: New Year")      << 2006 << 1 << QDate(2006, 1, 1)  << 7;
+    // clang-format on
+}
+
+void TestMonthGrid::todayMark()
+{
+    QFETCH(int, y);
+    QFETCH(int, m);
+    QFETCH(QDate, today);
+    QFETCH(int, greenCell);
+
+    const MonthGrid grid = calender(y, m, today);
+    if (greenCell == 0) {
+        QCOMPARE(greenCells(grid), 0);
+        return;
+    }
+    QCOMPARE(greenCells(grid), 1);
+    QCOMPARE(grid.cell(greenCell).colour, CellColour::Green);
+    QCOMPARE(grid.cell(greenCell).text, QString::number(today.day()));
+    // The today mark recolours and never takes away a holiday's name.
+    const MonthGrid unmarked = calender(y, m, farAway);
+    QCOMPARE(grid.cell(greenCell).tooltip, unmarked.cell(greenCell).tooltip);
+}
+
+void TestMonthGrid::februaryLayoutsDifferOnlyInDay29()
+{
+    for (int s = 0; s < 7; ++s) {
+        MonthGrid common, leap;
+        formini(common);
+        formini(leap);
+        feb(common, s);
+        feburu(leap, s);
+        for (int n = 1; n <= MonthGrid::CellCount; ++n) {
+            if (n == s + 29) {
+                QCOMPARE(common.cell(n).text, QString());
+                QCOMPARE(leap.cell(n).text, QStringLiteral("29"));
+                QCOMPARE(leap.cell(n).colour, common.cell(n).colour);
+                QCOMPARE(leap.cell(n).tooltip, QString());
+            } else {
+                QCOMPARE(leap.cell(n), common.cell(n));
+            }
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestMonthGrid)
+#include "tst_month_grid.moc"
