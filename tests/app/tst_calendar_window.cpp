@@ -6,22 +6,265 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace mbp;
+
+namespace {
+
+const QColor black(0, 0, 0), blue(0, 0, 255), red(255, 0, 0), green(0, 255, 0);
+
+// A calendar window on a fixed day, started as the program starts it.
+struct Calendar {
+    explicit Calendar(QDate today) : window([today] { return today; })
+    {
+        window.Form_Load();
+        window.show();
+    }
+    QString label2() const { return window.findChild<QLabel *>(QStringLiteral("Label2"))->text(); }
+    DayCellWidget *cell(int n) const
+    {
+        return window.findChild<DayCellWidget *>(QStringLiteral("Text%1").arg(n));
+    }
+    // The cell showing day d of the displayed month.
+    DayCellWidget *day(int d) const
+    {
+        for (int n = 1; n <= 42; ++n)
+            if (cell(n)->text() == QString::number(d))
+                return cell(n);
+        return nullptr;
+    }
+    int lastDay() const
+    {
+        int last = 0;
+        for (int n = 1; n <= 42; ++n)
+            last = std::max(last, cell(n)->text().toInt());
+        return last;
+    }
+    void click(const char *button)
+    {
+        auto *b = window.findChild<QPushButton *>(QString::fromLatin1(button));
+        QVERIFY(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    Main window;
+};
+
+} // namespace
 
 class TestCalendarWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { installFontSubstitutes(); }
+    void layout_data();
+    void layout();
+    void fontsResolveToInstalledFamilies();
     void startsOnToday();
+    void navigation_data();
+    void navigation();
+    void staysWithinReadableYears();
+    void currentMonthButtonReturnsToToday();
+    void nextYearFromLeapFebruary();
+    void marksDoNotOutliveTheirMonth();
+    void holidayTodayIsGreenWithName();
+    void closingTheOnlyWindowEndsTheProgram();
 };
+
+void TestCalendarWindow::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+
+    // Pixels at 96 dpi: the design's 1/1440-inch units divided by 15.
+    // clang-format off
+    QTest::newRow("header")        << "Label1"   << QRect(1, 1, 92, 11)  << "月火水木金土日";
+    QTest::newRow("first cell")    << "Text1"    << QRect(2, 10, 13, 10) << "";
+    QTest::newRow("Sunday, row 1") << "Text7"    << QRect(80, 10, 13, 10) << "1";
+    QTest::newRow("last cell")     << "Text42"   << QRect(80, 60, 13, 10) << "";
+    QTest::newRow("previous year") << "Command3" << QRect(1, 71, 20, 14)  << "<<";
+    QTest::newRow("previous month")<< "Command1" << QRect(21, 71, 14, 14) << "<";
+    QTest::newRow("current month") << "Command5" << QRect(35, 71, 14, 14) << "N";
+    QTest::newRow("next month")    << "Command2" << QRect(48, 71, 14, 14) << ">";
+    QTest::newRow("next year")     << "Command4" << QRect(62, 71, 20, 14) << ">>";
+    QTest::newRow("to-do memo")    << "Command6" << QRect(81, 71, 14, 14) << "M";
+    // clang-format on
+}
+
+void TestCalendarWindow::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+
+    Calendar c(QDate(2026, 2, 1)); // starts on a Sunday: Text1 and Text42 are empty, Text7 "1"
+    QCOMPARE(c.window.size(), QSize(95, 84));
+    QCOMPARE(c.window.minimumSize(), c.window.maximumSize());
+    QVERIFY(!(c.window.windowFlags() & (Qt::WindowMinimizeButtonHint |
+                                        Qt::WindowMaximizeButtonHint)));
+    auto *w = c.window.findChild<QWidget *>(name);
+    QVERIFY(w);
+    QCOMPARE(w->geometry(), geometry);
+    QVERIFY(w->isVisible());
+    if (auto *label = qobject_cast<QLabel *>(w))
+        QCOMPARE(label->text(), text);
+    else if (auto *button = qobject_cast<QPushButton *>(w))
+        QCOMPARE(button->text(), text);
+    else
+        QCOMPARE(qobject_cast<DayCellWidget *>(w)->text(), text);
+    QVERIFY(!c.window.findChild<QLabel *>(QStringLiteral("Label2"))->isVisible());
+}
+
+void TestCalendarWindow::fontsResolveToInstalledFamilies()
+{
+    Calendar c(QDate(2005, 7, 12));
+    QCOMPARE(QFontInfo(c.cell(1)->font()).family(), QStringLiteral("Liberation Serif"));
+    QCOMPARE(QFontInfo(c.window.findChild<QLabel *>(QStringLiteral("Label2"))->font()).family(),
+             QStringLiteral("IPAPGothic"));
+    const QFontInfo header(c.window.findChild<QLabel *>(QStringLiteral("Label1"))->font());
+    QCOMPARE(header.family(), QStringLiteral("IPAPMincho"));
+    QVERIFY(header.italic());
+    QVERIFY(header.bold());
+}
 
 void TestCalendarWindow::startsOnToday()
 {
-    Main w([] { return QDate(2005, 7, 12); });
-    w.Form_Load();
-    w.show();
-    QCOMPARE(w.windowTitle(), QStringLiteral(" 2005年 7月"));
+    Calendar c(QDate(2005, 7, 12));
+    QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2005年 7月"));
+    QCOMPARE(c.label2(), c.window.windowTitle());
+    QCOMPARE(c.window.pos(), QPoint(0, 0));
+    QCOMPARE(c.cell(5)->text(), QStringLiteral("1")); // 1 July 2005 was a Friday
+    QCOMPARE(c.cell(16)->textColour(), green);
+    for (int n = 1; n <= 42; ++n) {
+        if (n == 16 || !c.cell(n)->toolTip().isEmpty()) // today, and Marine Day on the 18th
+            continue;
+        // Columns keep their colours also where the row shows no day.
+        const int column = (n - 1) % 7;
+        QCOMPARE(c.cell(n)->textColour(), column == 5 ? blue : column == 6 ? red : black);
+    }
+}
+
+void TestCalendarWindow::navigation_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QDate>("shown"); // first of the month the grid must show
+
+    // clang-format off
+    QTest::newRow("next month over the new year")
+        << QDate(2005, 12, 5) << QStringList{"Command2"} << " 2006年 1月" << QDate(2006, 1, 1);
+    QTest::newRow("and back")
+        << QDate(2005, 12, 5) << QStringList{"Command2", "Command1"} << " 2005年 12月" << QDate(2005, 12, 1);
+    QTest::newRow("previous month over the new year")
+        << QDate(2006, 1, 5) << QStringList{"Command1"} << " 2005年 12月" << QDate(2005, 12, 1);
+    QTest::newRow("next year keeps the month")
+        << QDate(2005, 7, 12) << QStringList{"Command4"} << " 2006年 7月" << QDate(2006, 7, 1);
+    QTest::newRow("1000 to 999")
+        << QDate(1000, 7, 1) << QStringList{"Command3"} << " 999年 7月" << QDate(999, 7, 1);
+    QTest::newRow("999 December to 1000")
+        << QDate(1000, 12, 1) << QStringList{"Command3", "Command2"} << " 1000年 1月" << QDate(1000, 1, 1);
+    QTest::newRow("1000 to 999 and back")
+        << QDate(1000, 7, 1) << QStringList{"Command3", "Command4"} << " 1000年 7月" << QDate(1000, 7, 1);
+    QTest::newRow("current month after a trip")
+        << QDate(2005, 7, 12) << QStringList{"Command4", "Command1", "Command5"} << " 2005年 7月" << QDate(2005, 7, 1);
+    // clang-format on
+}
+
+void TestCalendarWindow::navigation()
+{
+    QFETCH(QDate, today);
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, title);
+    QFETCH(QDate, shown);
+
+    Calendar c(today);
+    for (const QString &button : clicks) {
+        c.click(qPrintable(button));
+        QCOMPARE(c.label2(), c.window.windowTitle());
+    }
+    QCOMPARE(c.window.windowTitle(), title);
+    // The grid follows the title: the first of the month stands in its weekday's column.
+    QCOMPARE(c.cell(shown.dayOfWeek())->text(), QStringLiteral("1"));
+    QCOMPARE(c.lastDay(), shown.daysInMonth());
+}
+
+void TestCalendarWindow::staysWithinReadableYears()
+{
+    Calendar low(QDate(100, 3, 1));
+    low.click("Command3");
+    QCOMPARE(low.window.windowTitle(), QStringLiteral(" 100年 3月"));
+    Calendar lowJanuary(QDate(100, 1, 1));
+    lowJanuary.click("Command1");
+    QCOMPARE(lowJanuary.window.windowTitle(), QStringLiteral(" 100年 1月"));
+    Calendar high(QDate(9999, 12, 1));
+    high.click("Command2");
+    QCOMPARE(high.window.windowTitle(), QStringLiteral(" 9999年 12月"));
+    high.click("Command4");
+    QCOMPARE(high.window.windowTitle(), QStringLiteral(" 9999年 12月"));
+    high.click("Command1");
+    QCOMPARE(high.window.windowTitle(), QStringLiteral(" 9999年 11月"));
+}
+
+void TestCalendarWindow::currentMonthButtonReturnsToToday()
+{
+    Calendar c(QDate(2005, 7, 16)); // a Saturday
+    c.click("Command3");
+    c.click("Command2");
+    for (int n = 1; n <= 42; ++n)
+        QVERIFY(c.cell(n)->textColour() != green);
+    c.click("Command5");
+    QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2005年 7月"));
+    QCOMPARE(c.day(16)->textColour(), green);
+}
+
+void TestCalendarWindow::nextYearFromLeapFebruary()
+{
+    Calendar c(QDate(2004, 2, 10));
+    QCOMPARE(c.lastDay(), 29);
+    c.click("Command4");
+    QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2005年 2月"));
+    QCOMPARE(c.lastDay(), 28);
+}
+
+void TestCalendarWindow::marksDoNotOutliveTheirMonth()
+{
+    // September 2009: 21 Monday Respect for the Aged Day, 22 citizens' holiday, 23 equinox.
+    Calendar c(QDate(2009, 9, 1));
+    QCOMPARE(c.day(22)->toolTip(), QStringLiteral("国民の休日"));
+    QCOMPARE(c.day(22)->textColour(), red);
+    QCOMPARE(c.day(21)->toolTip(), QStringLiteral("敬老の日"));
+    QCOMPARE(c.day(23)->toolTip(), QStringLiteral("秋分の日"));
+    for (int i = 0; i < 3; ++i)
+        c.click("Command1"); // June
+    QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2009年 6月"));
+    for (int n = 1; n <= 42; ++n) {
+        QCOMPARE(c.cell(n)->toolTip(), QString());
+        if ((n - 1) % 7 != 6)
+            QVERIFY(c.cell(n)->textColour() != red);
+    }
+}
+
+void TestCalendarWindow::holidayTodayIsGreenWithName()
+{
+    Calendar c(QDate(2007, 12, 23)); // a Sunday holiday, with its substitute on Monday
+    QCOMPARE(c.day(23)->textColour(), green);
+    QCOMPARE(c.day(23)->toolTip(), QStringLiteral("天皇誕生日"));
+    QCOMPARE(c.day(24)->textColour(), red);
+    QCOMPARE(c.day(24)->toolTip(), QStringLiteral("振替休日"));
+}
+
+// The event loop must end by itself once the calendar closes; a window kind that does not
+// count as a last window would leave it running, and the watchdog would end it with 1.
+void TestCalendarWindow::closingTheOnlyWindowEndsTheProgram()
+{
+    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+    Calendar c(QDate(2005, 7, 12));
+    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
+    QTimer::singleShot(0, &c.window, &QWidget::close);
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(lastClosed.count(), 1);
 }
 
 QTEST_MAIN(TestCalendarWindow)
