@@ -34,6 +34,9 @@ public:
     // Start-up, before the window is shown.
     void Form_Load();
 
+    // Draws month m of year y into the day cells.
+    void calender(int y, int m);
+
 public Q_SLOTS:
     void Command1_Click(); // previous month
     void Command2_Click(); // next month
@@ -48,7 +51,6 @@ protected:
 
 private:
     void Form_Unload();
-    void calender(int y, int m);
     void step(int years, int months);
     void showMonth(int y, int m);
 
