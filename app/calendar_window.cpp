@@ -1,10 +1,18 @@
 #include "calendar_window.h"
 
+#include "daily_memo.h"
 #include "day_cell_widget.h"
 #include "displayed_month.h"
 #include "month_grid.h"
+#include "todo_memo.h"
+#include "window_position.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
 #include <QLabel>
 #include <QPushButton>
 
@@ -13,6 +21,8 @@ namespace mbp {
 namespace {
 
 constexpr int px(int units) { return units / Main::UnitsPerPixel; }
+
+const QString positionFile = QStringLiteral("mossbirchpad.ini");
 
 QRect unitRect(int x, int y, int w, int h) { return QRect(px(x), px(y), px(w), px(h)); }
 
@@ -51,10 +61,10 @@ void installFontSubstitutes()
                                {QStringLiteral("IPAPMincho"), QStringLiteral("IPAPGothic")});
 }
 
-Main::Main(Clock today, QWidget *parent)
+Main::Main(Clock today, SaveAsker ask, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_today(std::move(today))
+      m_today(std::move(today)), m_ask(std::move(ask))
 {
     // A plain window with only a close button rather than Qt::Tool: a tool window does not
     // count as the last window, so closing it would leave the program running invisibly.
@@ -114,12 +124,37 @@ Main::Main(Clock today, QWidget *parent)
 
 void Main::Form_Load()
 {
-    move(0, 0);
+    placeWindow();
     const QDate today = m_today();
     showMonth(today.year(), today.month());
 }
 
-void Main::Form_Unload() {}
+// Back where it was closed: top edge first, then left edge.
+void Main::placeWindow()
+{
+    const QPoint units = readWindowPosition(positionFile);
+    auto toPixels = [](int u) { return int(std::floor(double(u) / UnitsPerPixel)); };
+    move(x(), toPixels(units.y()));
+    move(toPixels(units.x()), y());
+
+    // A window stored on a monitor that has since gone would open where nobody can see it.
+    const QRect frame(pos(), frameGeometry().size());
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const bool visible = std::any_of(screens.begin(), screens.end(), [&](QScreen *screen) {
+        return screen->geometry().intersects(frame);
+    });
+    if (!visible && QGuiApplication::primaryScreen())
+        move(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+}
+
+void Main::Form_Unload()
+{
+    const QString error = writeWindowPosition(positionFile, double(x()) * UnitsPerPixel,
+                                              double(y()) * UnitsPerPixel);
+    // The program is on its way out: a dialog now would only be in the way.
+    if (!error.isEmpty())
+        qWarning("mossbirchpad: window position not saved: %s", qPrintable(error));
+}
 
 void Main::closeEvent(QCloseEvent *event)
 {
@@ -176,8 +211,29 @@ void Main::Command5_Click()
     showMonth(today.year(), today.month());
 }
 
-void Main::Command6_Click() {}
+void Main::Command6_Click()
+{
+    if (!m_todo) {
+        m_todo = new Todo(m_today, m_ask);
+        m_todo->Form_Load();
+    }
+    m_todo->show();
+    m_todo->raise();
+    m_todo->activateWindow();
+}
 
-void Main::Text_dblclick(int) {}
+void Main::Text_dblclick(int n)
+{
+    const auto [y, m] = readDisplayedMonth(m_label2->text());
+    const double d = std::floor(numericValue(m_cells[n - 1]->text()));
+    if (d < 1)
+        return;
+    if (!m_dailyMemo)
+        m_dailyMemo = new DailyMemo(m_ask);
+    m_dailyMemo->show();
+    m_dailyMemo->raise();
+    m_dailyMemo->activateWindow();
+    m_dailyMemo->loadDay(y, m, int(d));
+}
 
 } // namespace mbp

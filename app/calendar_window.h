@@ -1,6 +1,9 @@
 #pragma once
 
+#include "memo_save.h"
+
 #include <QDate>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -11,8 +14,9 @@ class QPushButton;
 
 namespace mbp {
 
+class DailyMemo;
 class DayCellWidget;
-struct MonthGrid;
+class Todo;
 
 // Where the program learns today's date; tests hand in a fixed day.
 using Clock = std::function<QDate()>;
@@ -29,7 +33,8 @@ public:
     // Layout unit: 1/1440 inch, 15 to the pixel at 96 dpi.
     static constexpr int UnitsPerPixel = 15;
 
-    explicit Main(Clock today, QWidget *parent = nullptr);
+    // The memo windows it opens ask the user through ask when a memo cannot be saved.
+    explicit Main(Clock today, SaveAsker ask = askWithMessageBox, QWidget *parent = nullptr);
 
     // Start-up, before the window is shown.
     void Form_Load();
@@ -53,8 +58,13 @@ private:
     void Form_Unload();
     void step(int years, int months);
     void showMonth(int y, int m);
+    void placeWindow();
 
     Clock m_today;
+    SaveAsker m_ask;
+    // Top-level windows of their own: they outlive the calendar and save when they close.
+    QPointer<DailyMemo> m_dailyMemo;
+    QPointer<Todo> m_todo;
     QLabel *m_label1;
     QLabel *m_label2;
     std::array<DayCellWidget *, 42> m_cells{};

@@ -2,6 +2,8 @@
 #include "day_cell_widget.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -55,7 +57,7 @@ struct Calendar {
 class TestCalendarWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { installFontSubstitutes(); }
+    void initTestCase();
     void layout_data();
     void layout();
     void fontsResolveToInstalledFamilies();
@@ -68,7 +70,18 @@ private Q_SLOTS:
     void marksDoNotOutliveTheirMonth();
     void holidayTodayIsGreenWithName();
     void closingTheOnlyWindowEndsTheProgram();
+
+private:
+    QTemporaryDir workDir;
 };
+
+void TestCalendarWindow::initTestCase()
+{
+    installFontSubstitutes();
+    // The window reads and writes its position file in the working directory.
+    QVERIFY(workDir.isValid());
+    QVERIFY(QDir::setCurrent(workDir.path()));
+}
 
 void TestCalendarWindow::layout_data()
 {

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "memo_save.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace mbp {
+
+// " 2005年 7月 12日の予定": the heading of a day's memo, and with ".dat" its file name.
+QString memoTitle(int y, int m, int d);
+
+// The memo window of one day. There is one for the whole program; double-clicking another
+// day switches it to that day. It saves on every closing, under the day its heading names.
+class DailyMemo : public QWidget {
+    Q_OBJECT
+public:
+    explicit DailyMemo(SaveAsker ask = askWithMessageBox);
+
+    // Shows day d of month m of year y with its stored memo. What was typed for the day shown
+    // before is dropped, as a double-click on another day always has.
+    void loadDay(int y, int m, int d);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool Form_Unload();
+
+    SaveAsker m_ask;
+    QLabel *m_label1;
+    QPlainTextEdit *m_text1;
+    bool m_loadedUnreadable = false;
+};
+
+} // namespace mbp

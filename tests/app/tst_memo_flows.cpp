@@ -1,0 +1,399 @@
+#include "calendar_window.h"
+#include "day_cell_widget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace mbp;
+
+namespace {
+
+const QDate today(2005, 7, 14);
+
+QWidget *topLevel(const QString &name)
+{
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *w : widgets)
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QPlainTextEdit *memoBox(const QString &window)
+{
+    QWidget *w = topLevel(window);
+    return w ? w->findChild<QPlainTextEdit *>(QStringLiteral("Text1")) : nullptr;
+}
+
+QString heading(const QString &window)
+{
+    return topLevel(window)->findChild<QLabel *>(QStringLiteral("Label1"))->text();
+}
+
+QByteArray load(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void store(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Closes a window as the user would and lets a deleted one go.
+bool closeWindow(const QString &name)
+{
+    QWidget *w = topLevel(name);
+    const bool closed = w && w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return closed;
+}
+
+const QString july12 = QStringLiteral(" 2005年 7月 12日の予定.dat");
+
+} // namespace
+
+class TestMemoFlows : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { installFontSubstitutes(); }
+    void init();
+    void cleanup();
+
+    void emptyCellOpensNothing();
+    void firstMemoOfADay();
+    void memoRoundTripsInShiftJis();
+    void switchingDaysDropsUnsavedEdits();
+    void memoFollowsItsHeadingNotTheCalendar();
+    void twoDigitMonthAndOneDigitDay();
+    void unsavableMemoAsksAndLosesNothing_data();
+    void unsavableMemoAsksAndLosesNothing();
+    void unreadableMemoIsNotOverwrittenUnasked();
+    void realMessageBoxKeepsTheWindowOpen();
+
+    void todoFirstUse();
+    void todoShowsDateOfLastClosing();
+    void todoFileWithOnlyADateKeepsDesignContents();
+    void todoShownAgainKeepsEdits();
+
+    void positionRestoredAndSaved();
+    void negativeLeftIsRestored();
+    void positionOffEveryScreenComesBack();
+    void memoOutlivesTheCalendar();
+
+private:
+    Main *calendar(QDate day = today);
+    DayCellWidget *cellOf(int day);
+    void doubleClick(int day) { QTest::mouseDClick(cellOf(day), Qt::LeftButton); }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<Main> main;
+    QList<SaveProblem> asked;
+    QList<SaveChoice> answers; // given in turn; KeepEditing once they run out
+};
+
+void TestMemoFlows::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(dir->path()));
+    asked.clear();
+    answers.clear();
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+}
+
+void TestMemoFlows::cleanup()
+{
+    // Windows left open by a failing test must not save into the next test's directory.
+    answers = {SaveChoice::Discard, SaveChoice::Discard, SaveChoice::Discard};
+    closeWindow(QStringLiteral("DailyMemo"));
+    closeWindow(QStringLiteral("Todo"));
+    main.reset();
+}
+
+Main *TestMemoFlows::calendar(QDate day)
+{
+    main = std::make_unique<Main>([day] { return day; },
+                                  [this](QWidget *, const SaveProblem &problem) {
+                                      asked.append(problem);
+                                      return answers.isEmpty() ? SaveChoice::KeepEditing
+                                                               : answers.takeFirst();
+                                  });
+    main->Form_Load();
+    main->show();
+    return main.get();
+}
+
+DayCellWidget *TestMemoFlows::cellOf(int day)
+{
+    for (int n = 1; n <= 42; ++n) {
+        auto *cell = main->findChild<DayCellWidget *>(QStringLiteral("Text%1").arg(n));
+        if (cell->text() == QString::number(day))
+            return cell;
+    }
+    return nullptr;
+}
+
+void TestMemoFlows::emptyCellOpensNothing()
+{
+    calendar();
+    QTest::mouseDClick(main->findChild<DayCellWidget *>(QStringLiteral("Text1")), Qt::LeftButton);
+    QVERIFY(!topLevel(QStringLiteral("DailyMemo")));
+    QCOMPARE(QDir().entryList(QDir::Files), QStringList());
+}
+
+void TestMemoFlows::firstMemoOfADay()
+{
+    calendar();
+    doubleClick(12);
+    QWidget *memo = topLevel(QStringLiteral("DailyMemo"));
+    QVERIFY(memo);
+    QCOMPARE(memo->windowTitle(), QStringLiteral("Memo"));
+    QCOMPARE(heading(QStringLiteral("DailyMemo")), QStringLiteral(" 2005年 7月 12日の予定"));
+    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), QString());
+    QVERIFY(memo->parent() == nullptr); // not owned by the calendar
+    QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+    QCOMPARE(load(july12), QByteArray("\"\"\r\n"));
+    QVERIFY(asked.isEmpty());
+}
+
+void TestMemoFlows::memoRoundTripsInShiftJis()
+{
+    calendar();
+    doubleClick(12);
+    memoBox(QStringLiteral("DailyMemo"))->setPlainText(QStringLiteral("買い物, 牛乳\n日の予定,表"));
+    QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+    QCOMPARE(load(july12), QByteArray("\"\x94\x83\x82\xa2\x95\xa8, \x8b\x8d\x93\xfb\r\n"
+                                      "\x93\xfa\x82\xcc\x97\x5c\x92\xe8,\x95\x5c\"\r\n"));
+    doubleClick(12);
+    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(),
+             QStringLiteral("買い物, 牛乳\n日の予定,表"));
+}
+
+void TestMemoFlows::switchingDaysDropsUnsavedEdits()
+{
+    calendar();
+    doubleClick(12);
+    QTest::keyClicks(memoBox(QStringLiteral("DailyMemo")), QStringLiteral("lost"));
+    doubleClick(13);
+    QCOMPARE(heading(QStringLiteral("DailyMemo")), QStringLiteral(" 2005年 7月 13日の予定"));
+    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), QString());
+    QTest::keyClicks(memoBox(QStringLiteral("DailyMemo")), QStringLiteral("kept"));
+    QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+    QCOMPARE(load(QStringLiteral(" 2005年 7月 13日の予定.dat")), QByteArray("\"kept\"\r\n"));
+    QVERIFY(!QFile::exists(july12));
+}
+
+void TestMemoFlows::memoFollowsItsHeadingNotTheCalendar()
+{
+    calendar();
+    doubleClick(12);
+    memoBox(QStringLiteral("DailyMemo"))->setPlainText(QStringLiteral("x"));
+    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
+    QCOMPARE(main->windowTitle(), QStringLiteral(" 2005年 8月"));
+    QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+    QCOMPARE(load(july12), QByteArray("\"x\"\r\n"));
+}
+
+void TestMemoFlows::twoDigitMonthAndOneDigitDay()
+{
+    calendar(QDate(2005, 12, 1));
+    doubleClick(3);
+    QCOMPARE(heading(QStringLiteral("DailyMemo")), QStringLiteral(" 2005年 12月 3日の予定"));
+    QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+    QVERIFY(QFile::exists(QStringLiteral(" 2005年 12月 3日の予定.dat")));
+}
+
+void TestMemoFlows::unsavableMemoAsksAndLosesNothing_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<bool>("blocked"); // a directory stands where the file should be
+    QTest::addColumn<QByteArray>("savedAnyway"); // what "save anyway" writes, if offered
+
+    QTest::newRow("emoji") << QStringLiteral("ok 🎉") << false << QByteArray("\"ok ?\"\r\n");
+    QTest::newRow("directory in the way") << QStringLiteral("ok") << true << QByteArray();
+}
+
+void TestMemoFlows::unsavableMemoAsksAndLosesNothing()
+{
+    QFETCH(QString, memo);
+    QFETCH(bool, blocked);
+    QFETCH(QByteArray, savedAnyway);
+
+    if (blocked)
+        QVERIFY(QDir().mkdir(july12));
+    calendar();
+    doubleClick(12);
+    memoBox(QStringLiteral("DailyMemo"))->setPlainText(memo);
+
+    // Back to editing: the window stays, with the text.
+    QVERIFY(!closeWindow(QStringLiteral("DailyMemo")));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked[0].message.contains(blocked ? july12 : QStringLiteral("🎉")));
+    QCOMPARE(asked[0].canSaveAnyway, !blocked);
+    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), memo);
+
+    if (blocked) {
+        answers = {SaveChoice::Discard};
+        QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+        QVERIFY(QFileInfo(july12).isDir());
+    } else {
+        answers = {SaveChoice::SaveAnyway};
+        QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+        QCOMPARE(load(july12), savedAnyway);
+    }
+}
+
+void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked()
+{
+    const QByteArray unreadable("\"\xa0\x93\xfa\"\r\n"); // 0xA0 is no character in code page 932
+    store(july12, unreadable);
+    calendar();
+    doubleClick(12);
+    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), QStringLiteral("\uFFFD日"));
+    answers = {SaveChoice::Discard};
+    QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(load(july12), unreadable);
+}
+
+void TestMemoFlows::realMessageBoxKeepsTheWindowOpen()
+{
+    QVERIFY(QDir().mkdir(july12));
+    main = std::make_unique<Main>([] { return today; }); // asks with a real message box
+    main->Form_Load();
+    main->show();
+    doubleClick(12);
+    QString shown;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shown = box->text();
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("KeepEditing")),
+                          Qt::LeftButton);
+    });
+    QVERIFY(!closeWindow(QStringLiteral("DailyMemo")));
+    QVERIFY(shown.contains(july12));
+    QVERIFY(topLevel(QStringLiteral("DailyMemo")));
+
+    QVERIFY(QDir().rmdir(july12)); // the way is free again: the next close just saves
+    QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+    QCOMPARE(load(july12), QByteArray("\"\"\r\n"));
+}
+
+void TestMemoFlows::todoFirstUse()
+{
+    calendar(QDate(2026, 12, 13));
+    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
+    QWidget *todo = topLevel(QStringLiteral("Todo"));
+    QVERIFY(todo);
+    QCOMPARE(todo->windowTitle(), QString());
+    QCOMPARE(todo->findChild<QLineEdit *>(QStringLiteral("Text2"))->text(),
+             QStringLiteral("2005/7/12"));
+    QCOMPARE(memoBox(QStringLiteral("Todo"))->toPlainText(), QString());
+    QVERIFY(closeWindow(QStringLiteral("Todo")));
+    QCOMPARE(load(QStringLiteral("todo.dat")), QByteArray("#2026-12-13#,\"\"\r\n"));
+}
+
+void TestMemoFlows::todoShowsDateOfLastClosing()
+{
+    store(QStringLiteral("todo.dat"), "#2005-07-02#,\"buy, milk\r\ncall\"\r\n");
+    calendar(QDate(2026, 12, 13));
+    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
+    auto *date = topLevel(QStringLiteral("Todo"))->findChild<QLineEdit *>(QStringLiteral("Text2"));
+    QCOMPARE(date->text(), QStringLiteral("2005/07/02"));
+    QCOMPARE(memoBox(QStringLiteral("Todo"))->toPlainText(), QStringLiteral("buy, milk\ncall"));
+    date->setText(QStringLiteral("1999/01/01")); // shown only, never stored
+    QVERIFY(closeWindow(QStringLiteral("Todo")));
+    QCOMPARE(load(QStringLiteral("todo.dat")), QByteArray("#2026-12-13#,\"buy, milk\r\ncall\"\r\n"));
+}
+
+void TestMemoFlows::todoFileWithOnlyADateKeepsDesignContents()
+{
+    store(QStringLiteral("todo.dat"), "#2005-07-02#\r\n");
+    calendar(QDate(2026, 12, 13));
+    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
+    QCOMPARE(topLevel(QStringLiteral("Todo"))->findChild<QLineEdit *>(QStringLiteral("Text2"))->text(),
+             QStringLiteral("2005/7/12"));
+    QCOMPARE(memoBox(QStringLiteral("Todo"))->toPlainText(), QString());
+    memoBox(QStringLiteral("Todo"))->setPlainText(QStringLiteral("typed"));
+    QVERIFY(closeWindow(QStringLiteral("Todo")));
+    QCOMPARE(load(QStringLiteral("todo.dat")), QByteArray("#2026-12-13#,\"typed\"\r\n"));
+}
+
+void TestMemoFlows::todoShownAgainKeepsEdits()
+{
+    calendar();
+    auto *m = main->findChild<QPushButton *>(QStringLiteral("Command6"));
+    QTest::mouseClick(m, Qt::LeftButton);
+    QWidget *first = topLevel(QStringLiteral("Todo"));
+    memoBox(QStringLiteral("Todo"))->setPlainText(QStringLiteral("unsaved"));
+    store(QStringLiteral("todo.dat"), "#2005-07-02#,\"from disk\"\r\n");
+    QTest::mouseClick(m, Qt::LeftButton);
+    QCOMPARE(topLevel(QStringLiteral("Todo")), first);
+    QCOMPARE(memoBox(QStringLiteral("Todo"))->toPlainText(), QStringLiteral("unsaved"));
+}
+
+void TestMemoFlows::positionRestoredAndSaved()
+{
+    calendar();
+    QCOMPARE(main->pos(), QPoint(0, 0)); // no file yet
+    main->move(314, 224);
+    main->close();
+    QCOMPARE(load(QStringLiteral("mossbirchpad.ini")), QByteArray("4710,3360\r\n"));
+
+    calendar();
+    QCOMPARE(main->pos(), QPoint(314, 224));
+    store(QStringLiteral("mossbirchpad.ini"), "0,0\r\n");
+    main->close(); // rewritten although the window did not move
+    QCOMPARE(load(QStringLiteral("mossbirchpad.ini")), QByteArray("4710,3360\r\n"));
+}
+
+void TestMemoFlows::negativeLeftIsRestored()
+{
+    store(QStringLiteral("mossbirchpad.ini"), "-1200,30\r\n");
+    calendar();
+    QCOMPARE(main->pos(), QPoint(-80, 2));
+    main->close();
+    QCOMPARE(load(QStringLiteral("mossbirchpad.ini")), QByteArray("-1200,30\r\n"));
+}
+
+void TestMemoFlows::positionOffEveryScreenComesBack()
+{
+    store(QStringLiteral("mossbirchpad.ini"), "300000,30000\r\n");
+    calendar();
+    QCOMPARE(main->pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+}
+
+// The program ends with its last window, and a memo window still open counts as one.
+void TestMemoFlows::memoOutlivesTheCalendar()
+{
+    calendar();
+    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
+    memoBox(QStringLiteral("Todo"))->setPlainText(QStringLiteral("still here"));
+    bool todoOpenAfterCalendar = false;
+    QTimer::singleShot(0, main.get(), &QWidget::close);
+    QTimer::singleShot(50, this, [&] {
+        todoOpenAfterCalendar = topLevel(QStringLiteral("Todo")) != nullptr;
+        closeWindow(QStringLiteral("Todo"));
+    });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(todoOpenAfterCalendar);
+    QCOMPARE(load(QStringLiteral("todo.dat")), QByteArray("#2005-07-14#,\"still here\"\r\n"));
+}
+
+QTEST_MAIN(TestMemoFlows)
+#include "tst_memo_flows.moc"

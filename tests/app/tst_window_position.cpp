@@ -1,0 +1,116 @@
+#include "window_position.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace mbp;
+
+class TestWindowPosition : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(QDir::setCurrent(dir.path())); }
+    void init() { QFile::remove(file); }
+    void read_data();
+    void read();
+    void readMissingFileGivesOriginAndCreatesNothing();
+    void write_data();
+    void write();
+    void topOutsideSixteenBitsIsNotSaved();
+    void failedWriteIsReported();
+
+private:
+    QTemporaryDir dir;
+    const QString file = QStringLiteral("mossbirchpad.ini");
+};
+
+static void store(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+static QByteArray load(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void TestWindowPosition::read_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QPoint>("units");
+
+    // clang-format off
+    QTest::newRow("as written")               << QByteArray("4710,3360\r\n")  << QPoint(4710, 3360);
+    QTest::newRow("negative, off the left")   << QByteArray("-1200,-15\r\n")  << QPoint(-1200, -15);
+    QTest::newRow("fractions cut down")       << QByteArray("2.7,-2.5\r\n")   << QPoint(2, -3);
+    QTest::newRow("empty file")               << QByteArray("")               << QPoint(0, 0);
+    QTest::newRow("only the left field")      << QByteArray("4710\r\n")       << QPoint(4710, 0);
+    QTest::newRow("left holds no number")     << QByteArray("abc,3360\r\n")   << QPoint(0, 3360);
+    QTest::newRow("top holds no number")      << QByteArray("4710,\"x\"\r\n") << QPoint(4710, 0);
+    QTest::newRow("top with trailing text")   << QByteArray("15,30px\r\n")    << QPoint(15, 30);
+    QTest::newRow("quoted left")              << QByteArray("\"45\",60\r\n")  << QPoint(45, 60);
+    QTest::newRow("huge values stay in range")<< QByteArray("1e400,99999999999999\r\n")
+                                              << QPoint(1, 1000000000);
+    // clang-format on
+}
+
+void TestWindowPosition::read()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QPoint, units);
+    store(file, bytes);
+    QCOMPARE(readWindowPosition(file), units);
+}
+
+void TestWindowPosition::readMissingFileGivesOriginAndCreatesNothing()
+{
+    QCOMPARE(readWindowPosition(file), QPoint(0, 0));
+    QVERIFY(!QFile::exists(file));
+}
+
+void TestWindowPosition::write_data()
+{
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<QByteArray>("bytes");
+
+    // clang-format off
+    QTest::newRow("as restored")          << 4710.0  << 3360.0 << QByteArray("4710,3360\r\n");
+    QTest::newRow("negative")             << -1200.0 << -15.0  << QByteArray("-1200,-15\r\n");
+    QTest::newRow("top half to even, down") << 0.0   << 2.5    << QByteArray("0,2\r\n");
+    QTest::newRow("top half to even, up") << 0.0     << 3.5    << QByteArray("0,4\r\n");
+    QTest::newRow("16-bit limits")        << 0.0     << -32768.0 << QByteArray("0,-32768\r\n");
+    // clang-format on
+}
+
+void TestWindowPosition::write()
+{
+    QFETCH(double, left);
+    QFETCH(double, top);
+    QFETCH(QByteArray, bytes);
+    store(file, QByteArray("99999,99999,and a much longer earlier content\r\n"));
+    QCOMPARE(writeWindowPosition(file, left, top), QString());
+    QCOMPARE(load(file), bytes);
+}
+
+void TestWindowPosition::topOutsideSixteenBitsIsNotSaved()
+{
+    store(file, QByteArray("15,30\r\n"));
+    QVERIFY(!writeWindowPosition(file, 0, 32768).isEmpty());
+    QVERIFY(!writeWindowPosition(file, 0, -32769).isEmpty());
+    QCOMPARE(load(file), QByteArray("15,30\r\n"));
+}
+
+void TestWindowPosition::failedWriteIsReported()
+{
+    QVERIFY(QDir().mkdir(file)); // a directory where the file should be
+    QVERIFY(!writeWindowPosition(file, 15, 30).isEmpty());
+    QVERIFY(QDir().rmdir(file));
+}
+
+QTEST_GUILESS_MAIN(TestWindowPosition)
+#include "tst_window_position.moc"
