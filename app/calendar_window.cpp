@@ -62,12 +62,14 @@ void installFontSubstitutes()
 }
 
 Main::Main(Clock today, SaveAsker ask, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       m_today(std::move(today)), m_ask(std::move(ask))
 {
-    // A plain window with only a close button rather than Qt::Tool: a tool window does not
-    // count as the last window, so closing it would leave the program running invisibly.
+    // A tool window (small title bar, close button only), but one that still counts as a main
+    // window: Qt leaves tool windows out when it looks for the last window, and closing the
+    // calendar would otherwise leave the program running with nothing on screen.
+    setAttribute(Qt::WA_QuitOnClose, true);
     setObjectName(QStringLiteral("Main"));
     setFixedSize(px(1425), px(1260));
     setCursor(Qt::ArrowCursor);
