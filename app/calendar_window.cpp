@@ -101,22 +101,24 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
     struct ButtonSpec {
         const char *name;
         const char *caption;
+        const char16_t *spoken; // what a screen reader says for the terse caption
         int x, w;
         void (Main::*click)();
     };
     // The row is not evenly spaced and overhangs the bottom edge by one pixel, as designed.
     static const ButtonSpec buttons[] = {
-        {"Command3", "<<", 15, 300, &Main::Command3_Click},
-        {"Command1", "<", 315, 210, &Main::Command1_Click},
-        {"Command5", "N", 525, 210, &Main::Command5_Click},
-        {"Command2", ">", 720, 210, &Main::Command2_Click},
-        {"Command4", ">>", 930, 300, &Main::Command4_Click},
-        {"Command6", "M", 1215, 210, &Main::Command6_Click},
+        {"Command3", "<<", u"前の年", 15, 300, &Main::Command3_Click},
+        {"Command1", "<", u"前の月", 315, 210, &Main::Command1_Click},
+        {"Command5", "N", u"今月", 525, 210, &Main::Command5_Click},
+        {"Command2", ">", u"次の月", 720, 210, &Main::Command2_Click},
+        {"Command4", ">>", u"次の年", 930, 300, &Main::Command4_Click},
+        {"Command6", "M", u"メモ", 1215, 210, &Main::Command6_Click},
     };
     const QFont buttonFont = makeFont(QStringLiteral("Times New Roman"), 6);
     for (const ButtonSpec &spec : buttons) {
         auto *button = new QPushButton(QString::fromLatin1(spec.caption), this);
         button->setObjectName(QString::fromLatin1(spec.name));
+        button->setAccessibleName(QString::fromUtf16(spec.spoken));
         button->setFont(buttonFont);
         button->setGeometry(unitRect(spec.x, 1065, spec.w, 210));
         button->setFocusPolicy(Qt::NoFocus);
@@ -180,6 +182,13 @@ void Main::calender(int y, int m)
         cell->setText(from.text);
         cell->setTextColour(toColor(from.colour));
         cell->setToolTip(from.tooltip);
+        // A screen reader gets the whole date, not a bare number, and the holiday with it.
+        QString spoken;
+        if (!from.text.isEmpty())
+            spoken = QStringLiteral("%1月%2日").arg(m).arg(from.text);
+        if (!from.tooltip.isEmpty())
+            spoken += u' ' + from.tooltip;
+        cell->setAccessibleName(spoken);
     }
 }
 

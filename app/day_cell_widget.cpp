@@ -18,7 +18,6 @@ void DayCellWidget::setText(const QString &text)
     if (clipped == m_text)
         return;
     m_text = clipped;
-    setAccessibleName(m_text);
     update();
 }
 

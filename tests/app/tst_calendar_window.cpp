@@ -1,6 +1,7 @@
 #include "calendar_window.h"
 #include "day_cell_widget.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void nextYearFromLeapFebruary();
     void marksDoNotOutliveTheirMonth();
     void holidayTodayIsGreenWithName();
+    void accessibleNames();
+    void textsFitTheirControls();
     void closingTheOnlyWindowEndsTheProgram();
 
 private:
@@ -111,6 +114,11 @@ void TestCalendarWindow::layout()
     QFETCH(QString, text);
 
     Calendar c(QDate(2026, 2, 1)); // starts on a Sunday: Text1 and Text42 are empty, Text7 "1"
+    // The same logical layout whatever the device pixel ratio this run was given.
+    const int scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                          ? qEnvironmentVariableIntValue("QT_SCALE_FACTOR")
+                          : 1;
+    QCOMPARE(c.window.devicePixelRatio(), qreal(scale));
     QCOMPARE(c.window.size(), QSize(95, 84));
     QCOMPARE(c.window.minimumSize(), c.window.maximumSize());
     QVERIFY(!(c.window.windowFlags() & (Qt::WindowMinimizeButtonHint |
@@ -265,6 +273,44 @@ void TestCalendarWindow::holidayTodayIsGreenWithName()
     QCOMPARE(c.day(23)->toolTip(), QStringLiteral("天皇誕生日"));
     QCOMPARE(c.day(24)->textColour(), red);
     QCOMPARE(c.day(24)->toolTip(), QStringLiteral("振替休日"));
+}
+
+void TestCalendarWindow::accessibleNames()
+{
+    Calendar c(QDate(2005, 7, 12));
+    auto spoken = [](QWidget *w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+    };
+    QCOMPARE(spoken(c.day(18)), QStringLiteral("7月18日 海の日"));
+    QCOMPARE(spoken(c.day(12)), QStringLiteral("7月12日"));
+    QCOMPARE(spoken(c.cell(1)), QString()); // no day there
+    c.click("Command2");
+    QCOMPARE(spoken(c.day(18)), QStringLiteral("8月18日"));
+
+    // clang-format off
+    const QList<std::pair<const char *, QString>> buttons = {
+        {"Command3", "前の年"}, {"Command1", "前の月"}, {"Command5", "今月"},
+        {"Command2", "次の月"}, {"Command4", "次の年"}, {"Command6", "メモ"}};
+    // clang-format on
+    for (const auto &[name, expected] : buttons)
+        QCOMPARE(spoken(c.window.findChild<QPushButton *>(QString::fromLatin1(name))), expected);
+}
+
+// The design leaves a pixel or two around each text; a substitute font with other metrics
+// would clip the widest texts.
+void TestCalendarWindow::textsFitTheirControls()
+{
+    Calendar c(QDate(2005, 7, 12));
+    auto *header = c.window.findChild<QLabel *>(QStringLiteral("Label1"));
+    QVERIFY(header->fontMetrics().horizontalAdvance(header->text()) <= header->width());
+    QVERIFY(header->fontMetrics().height() <= header->height() + 2);
+    const QFontMetrics cell(c.cell(1)->font());
+    QVERIFY(cell.horizontalAdvance(QStringLiteral("28")) <= c.cell(1)->width());
+    QVERIFY(cell.ascent() <= c.cell(1)->height());
+    const QList<QPushButton *> buttons = c.window.findChildren<QPushButton *>();
+    for (QPushButton *b : buttons)
+        QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) <= b->width() - 4,
+                 qPrintable(b->objectName()));
 }
 
 // The event loop must end by itself once the calendar closes; a window kind that does not
