@@ -1,12 +1,30 @@
 #include "day_cell_widget.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace mbp {
 
+namespace {
+
+// Screen readers should meet a cell as a piece of text, not as an anonymous pane.
+QAccessibleInterface *accessibleCell(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("mbp::DayCellWidget") && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::StaticText);
+    return nullptr;
+}
+
+} // namespace
+
 DayCellWidget::DayCellWidget(QWidget *parent) : QWidget(parent)
 {
+    static const bool registered = [] {
+        QAccessible::installFactory(accessibleCell);
+        return true;
+    }();
+    Q_UNUSED(registered);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::NoFocus);

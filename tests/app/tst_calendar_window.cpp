@@ -283,6 +283,7 @@ void TestCalendarWindow::accessibleNames()
     };
     QCOMPARE(spoken(c.day(18)), QStringLiteral("7月18日 海の日"));
     QCOMPARE(spoken(c.day(12)), QStringLiteral("7月12日"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(c.day(12))->role(), QAccessible::StaticText);
     QCOMPARE(spoken(c.cell(1)), QString()); // no day there
     c.click("Command2");
     QCOMPARE(spoken(c.day(18)), QStringLiteral("8月18日"));
