@@ -11,20 +11,26 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <algorithm>
-#include <cmath>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
+#include <cmath>
 
 namespace mbp {
 
 namespace {
 
-constexpr int px(int units) { return units / Main::UnitsPerPixel; }
+constexpr int px(int units)
+{
+    return units / Main::UnitsPerPixel;
+}
 
 const QString positionFile = QStringLiteral("mossbirchpad.ini");
 
-QRect unitRect(int x, int y, int w, int h) { return QRect(px(x), px(y), px(w), px(h)); }
+QRect unitRect(int x, int y, int w, int h)
+{
+    return QRect(px(x), px(y), px(w), px(h));
+}
 
 QFont makeFont(const QString &family, qreal points, bool bold = false, bool italic = false)
 {
@@ -62,8 +68,8 @@ void installFontSubstitutes()
 }
 
 Main::Main(Clock today, SaveAsker ask, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_today(std::move(today)), m_ask(std::move(ask))
 {
     // A tool window (small title bar, close button only), but one that still counts as a main
@@ -91,8 +97,8 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
         auto *cell = new DayCellWidget(this);
         cell->setObjectName(QStringLiteral("Text%1").arg(n));
         cell->setFont(cellFont);
-        cell->setGeometry(unitRect(30 + 195 * MonthGrid::column(n), 150 + 150 * MonthGrid::row(n),
-                                   200, 150));
+        cell->setGeometry(
+            unitRect(30 + 195 * MonthGrid::column(n), 150 + 150 * MonthGrid::row(n), 200, 150));
         cell->setTextColour(toColor(weekdayColour(MonthGrid::column(n))));
         connect(cell, &DayCellWidget::doubleClicked, this, [this, n] { Text_dblclick(n); });
         m_cells[n - 1] = cell;
@@ -153,8 +159,8 @@ void Main::placeWindow()
 
 void Main::Form_Unload()
 {
-    const QString error = writeWindowPosition(positionFile, double(x()) * UnitsPerPixel,
-                                              double(y()) * UnitsPerPixel);
+    const QString error =
+        writeWindowPosition(positionFile, double(x()) * UnitsPerPixel, double(y()) * UnitsPerPixel);
     // The program is on its way out: a dialog now would only be in the way.
     if (!error.isEmpty())
         qWarning("mossbirchpad: window position not saved: %s", qPrintable(error));
@@ -211,10 +217,22 @@ void Main::step(int years, int months)
     showMonth(y, m);
 }
 
-void Main::Command1_Click() { step(0, -1); }
-void Main::Command2_Click() { step(0, +1); }
-void Main::Command3_Click() { step(-1, 0); }
-void Main::Command4_Click() { step(+1, 0); }
+void Main::Command1_Click()
+{
+    step(0, -1);
+}
+void Main::Command2_Click()
+{
+    step(0, +1);
+}
+void Main::Command3_Click()
+{
+    step(-1, 0);
+}
+void Main::Command4_Click()
+{
+    step(+1, 0);
+}
 
 void Main::Command5_Click()
 {

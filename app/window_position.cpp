@@ -47,9 +47,9 @@ QString writeWindowPosition(const QString &fileName, double left, double top)
           rounded <= std::numeric_limits<std::int16_t>::max()))
         return QStringLiteral("the window's top position %1 is outside what the file can hold")
             .arg(top);
-    const WriteResult result = RecordFile::writeRecord(
-        fileName, {RecordItem(static_cast<float>(left)),
-                   RecordItem(static_cast<std::int16_t>(rounded))});
+    const WriteResult result =
+        RecordFile::writeRecord(fileName, {RecordItem(static_cast<float>(left)),
+                                           RecordItem(static_cast<std::int16_t>(rounded))});
     return result.ok() ? QString() : result.error;
 }
 

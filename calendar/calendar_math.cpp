@@ -4,14 +4,26 @@ namespace mbp {
 
 namespace {
 
-int floorDiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int floorDiv(int a, int b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
-int floorMod(int a, int b) { return a - floorDiv(a, b) * b; }
+int floorMod(int a, int b)
+{
+    return a - floorDiv(a, b) * b;
+}
 
 // Leap years in 1..n for n >= 0; differences of it count leap years in any span of years.
-int leapsThrough(int n) { return floorDiv(n, 4) - floorDiv(n, 100) + floorDiv(n, 400); }
+int leapsThrough(int n)
+{
+    return floorDiv(n, 4) - floorDiv(n, 100) + floorDiv(n, 400);
+}
 
-int leapsBetween(int first, int last) { return leapsThrough(last) - leapsThrough(first - 1); }
+int leapsBetween(int first, int last)
+{
+    return leapsThrough(last) - leapsThrough(first - 1);
+}
 
 } // namespace
 
@@ -70,6 +82,9 @@ int monthDays(int m, int uru)
     }
 }
 
-int startColumn(int y, int m) { return (yearStart(y, m).std + monthOffset(m)) % 7; }
+int startColumn(int y, int m)
+{
+    return (yearStart(y, m).std + monthOffset(m)) % 7;
+}
 
 } // namespace mbp

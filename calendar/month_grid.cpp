@@ -39,9 +39,15 @@ void formini(MonthGrid &grid)
         grid.cell(n) = DayCell{QString(), weekdayColour(MonthGrid::column(n)), QString()};
 }
 
-void feb(MonthGrid &grid, int std) { layOut(grid, std, 28, monthHolidays(2, std, 0, 0)); }
+void feb(MonthGrid &grid, int std)
+{
+    layOut(grid, std, 28, monthHolidays(2, std, 0, 0));
+}
 
-void feburu(MonthGrid &grid, int std) { layOut(grid, std, 29, monthHolidays(2, std, 0, 0)); }
+void feburu(MonthGrid &grid, int std)
+{
+    layOut(grid, std, 29, monthHolidays(2, std, 0, 0));
+}
 
 void layOutMonth(MonthGrid &grid, int m, int s, int uru, int vernalDay, int autumnalDay)
 {

@@ -18,7 +18,8 @@ namespace {
 
 constexpr int Fields = 8;
 
-void check(bool condition, const char *what) {
+void check(bool condition, const char *what)
+{
     if (!condition) {
         fprintf(stderr, "record_reader_fuzz: %s\n", what);
         abort();
@@ -27,7 +28,8 @@ void check(bool condition, const char *what) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     static QTemporaryDir dir;
     static const QString input = dir.filePath(QStringLiteral("input.dat"));
     static const QString output = dir.filePath(QStringLiteral("output.dat"));

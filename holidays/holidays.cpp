@@ -19,10 +19,16 @@ int equinox(int y, int ad, double base)
 }
 
 // Weekday of day d when day 1 stands in column s: 0 = Monday ... 6 = Sunday.
-int weekday(int s, int d) { return (s + d - 1) % 7; }
+int weekday(int s, int d)
+{
+    return (s + d - 1) % 7;
+}
 
 // Day of the n-th Monday of the month.
-int nthMonday(int s, int n) { return s == 0 ? 7 * n - 6 : 7 * n + 1 - s; }
+int nthMonday(int s, int n)
+{
+    return s == 0 ? 7 * n - 6 : 7 * n + 1 - s;
+}
 
 constexpr int Sunday = 6;
 
@@ -30,9 +36,15 @@ const QString substitute = QStringLiteral("振替休日");
 
 } // namespace
 
-int vernal(int y, int m, int ad) { return m == 3 ? equinox(y, ad, 20.69115) : 0; }
+int vernal(int y, int m, int ad)
+{
+    return m == 3 ? equinox(y, ad, 20.69115) : 0;
+}
 
-int autumnal(int y, int m, int ad) { return m == 9 ? equinox(y, ad, 23.1026) : 0; }
+int autumnal(int y, int m, int ad)
+{
+    return m == 9 ? equinox(y, ad, 23.1026) : 0;
+}
 
 QList<HolidayMark> monthHolidays(int m, int s, int vernalDay, int autumnalDay)
 {

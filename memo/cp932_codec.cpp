@@ -19,7 +19,8 @@ constexpr char16_t ReplacementCharacter = u'\uFFFD';
 class Converter {
 public:
     Converter(const char *to, const char *from) : cd(iconv_open(to, from)) {}
-    ~Converter() {
+    ~Converter()
+    {
         if (valid())
             iconv_close(cd);
     }
@@ -30,7 +31,8 @@ public:
     bool valid() const { return cd != iconv_t(-1); }
 
     // Converts all of in, or returns -1.
-    qsizetype convert(const void *in, size_t inSize, char *out, size_t outSize) {
+    qsizetype convert(const void *in, size_t inSize, char *out, size_t outSize)
+    {
         if (!valid())
             return -1;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -46,14 +48,16 @@ public:
     iconv_t cd;
 };
 
-bool isLeadByte(uchar b) {
+bool isLeadByte(uchar b)
+{
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
 // How many bytes one U+FFFD stands for. As in the WHATWG Shift_JIS decoder, a lead byte takes
 // a non-ASCII byte after it along, but an ASCII byte is read again on its own, so a broken
 // character cannot swallow a delimiter or a letter.
-qsizetype invalidLength(const char *p, size_t left) {
+qsizetype invalidLength(const char *p, size_t left)
+{
     if (left >= 2 && isLeadByte(uchar(p[0])) && uchar(p[1]) >= 0x80)
         return 2;
     return 1;
@@ -61,7 +65,8 @@ qsizetype invalidLength(const char *p, size_t left) {
 
 } // namespace
 
-Encoded encode(QStringView text) {
+Encoded encode(QStringView text)
+{
     Encoded result;
     result.bytes.reserve(text.size() * 2);
     Converter toCp932(Cp932, Utf16);
@@ -96,7 +101,8 @@ Encoded encode(QStringView text) {
     return result;
 }
 
-Decoded decode(QByteArrayView bytes) {
+Decoded decode(QByteArrayView bytes)
+{
     Decoded result;
     // Every byte yields at most one UTF-16 unit: code page 932 has nothing outside the BMP.
     QString out(bytes.size(), Qt::Uninitialized);

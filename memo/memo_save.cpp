@@ -14,7 +14,8 @@ SaveChoice askWithMessageBox(QWidget *window, const SaveProblem &problem)
     QPushButton *save = problem.canSaveAnyway
                             ? box.addButton(QStringLiteral("このまま保存"), QMessageBox::AcceptRole)
                             : nullptr;
-    QPushButton *discard = box.addButton(QStringLiteral("保存しない"), QMessageBox::DestructiveRole);
+    QPushButton *discard =
+        box.addButton(QStringLiteral("保存しない"), QMessageBox::DestructiveRole);
     edit->setObjectName(QStringLiteral("KeepEditing"));
     discard->setObjectName(QStringLiteral("Discard"));
     if (save)
@@ -56,9 +57,10 @@ bool saveOrAsk(QWidget *window, const QString &fileName, const QList<RecordItem>
     if (result.ok())
         return true;
 
-    const SaveChoice choice = ask(
-        window, {QStringLiteral("メモを「%1」に保存できませんでした。\n%2").arg(fileName, result.error),
-                 false});
+    const SaveChoice choice =
+        ask(window,
+            {QStringLiteral("メモを「%1」に保存できませんでした。\n%2").arg(fileName, result.error),
+             false});
     return choice == SaveChoice::Discard;
 }
 

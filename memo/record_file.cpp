@@ -15,14 +15,16 @@ namespace {
 
 // ---- Writing
 
-QByteArray textField(const QByteArray &cp932) {
+QByteArray textField(const QByteArray &cp932)
+{
     QByteArray field = cp932;
     // 0x22 never occurs inside a two-byte character, so doubling it on the bytes is safe.
     field.replace('"', QByteArrayView("\"\""));
     return '"' + field + '"';
 }
 
-std::optional<QByteArray> numberField(float value) {
+std::optional<QByteArray> numberField(float value)
+{
     if (!std::isfinite(value))
         return std::nullopt;
     if (value == 0)
@@ -35,13 +37,15 @@ std::optional<QByteArray> numberField(float value) {
     return QByteArray(digits, end - digits);
 }
 
-std::optional<QByteArray> dateField(const QDate &date) {
+std::optional<QByteArray> dateField(const QDate &date)
+{
     if (!date.isValid() || date.year() < 1 || date.year() > 9999)
         return std::nullopt;
     return '#' + date.toString(Qt::ISODate).toLatin1() + '#';
 }
 
-WriteResult failure(const QString &reason) {
+WriteResult failure(const QString &reason)
+{
     WriteResult result;
     result.status = WriteResult::Status::Failed;
     result.error = reason;
@@ -50,7 +54,8 @@ WriteResult failure(const QString &reason) {
 
 // ---- Reading
 
-bool isDelimiter(char c) {
+bool isDelimiter(char c)
+{
     return c == ',' || c == '\r' || c == '\n';
 }
 
@@ -68,7 +73,8 @@ class FieldScanner {
 public:
     explicit FieldScanner(const QByteArray &line) : b(line) {}
 
-    std::optional<Field> next() {
+    std::optional<Field> next()
+    {
         while (pos < b.size() && b[pos] == ' ')
             ++pos;
         if (pos == b.size())
@@ -111,7 +117,8 @@ public:
 private:
     // Skips what stands between a closing quote or number sign and the delimiter, then
     // consumes the delimiter: a comma, CR LF, a lone CR or a lone LF.
-    void endField() {
+    void endField()
+    {
         while (pos < b.size() && !isDelimiter(b[pos]))
             ++pos;
         if (pos == b.size())
@@ -125,11 +132,13 @@ private:
     qsizetype pos = 0;
 };
 
-bool isDigit(char c) {
+bool isDigit(char c)
+{
     return c >= '0' && c <= '9';
 }
 
-std::optional<QDate> dateValue(const QByteArray &field) {
+std::optional<QDate> dateValue(const QByteArray &field)
+{
     // #yyyy-mm-dd#
     if (field.size() != 12 || field[0] != '#' || field[11] != '#' || field[5] != '-' ||
         field[8] != '-')
@@ -141,7 +150,8 @@ std::optional<QDate> dateValue(const QByteArray &field) {
     return date.isValid() ? std::optional(date) : std::nullopt;
 }
 
-std::optional<double> numberValue(QByteArrayView field) {
+std::optional<double> numberValue(QByteArrayView field)
+{
     while (field.endsWith(' '))
         field.chop(1);
     // fixed: no exponent, no "+"; from_chars would still take "inf" and "nan".
@@ -155,13 +165,15 @@ std::optional<double> numberValue(QByteArrayView field) {
     return value;
 }
 
-QString decoded(const QByteArray &bytes, bool &clean) {
+QString decoded(const QByteArray &bytes, bool &clean)
+{
     cp932::Decoded d = cp932::decode(bytes);
     clean = clean && d.clean;
     return d.text;
 }
 
-RecordValue anyValue(const Field &field, bool &clean) {
+RecordValue anyValue(const Field &field, bool &clean)
+{
     switch (field.shape) {
     case Field::Shape::Empty:
         return std::monostate();
@@ -182,7 +194,8 @@ RecordValue anyValue(const Field &field, bool &clean) {
 } // namespace
 
 WriteResult RecordFile::writeRecord(const QString &fileName, const QList<RecordItem> &items,
-                                    Unencodable mode) {
+                                    Unencodable mode)
+{
     QByteArray line;
     QString texts; // every text together, for the report of unencodable characters
     bool unencodable = false;
@@ -237,7 +250,8 @@ WriteResult RecordFile::writeRecord(const QString &fileName, const QList<RecordI
     return result;
 }
 
-ReadResult RecordFile::readRecord(const QString &fileName, const QList<RecordTarget> &targets) {
+ReadResult RecordFile::readRecord(const QString &fileName, const QList<RecordTarget> &targets)
+{
     ReadResult result;
     QByteArray line;
     {

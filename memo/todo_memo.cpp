@@ -75,8 +75,8 @@ bool Todo::Form_Unload()
     // The stored date is the day of the last closing; what was typed into the date field is
     // only shown, never saved.
     const QString memo = m_text1->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
-    return saveOrAsk(this, fileName, {RecordItem(m_today()), RecordItem(memo)},
-                     m_loadedUnreadable, m_ask);
+    return saveOrAsk(this, fileName, {RecordItem(m_today()), RecordItem(memo)}, m_loadedUnreadable,
+                     m_ask);
 }
 
 void Todo::closeEvent(QCloseEvent *event)

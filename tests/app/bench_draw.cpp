@@ -26,7 +26,8 @@ void BenchDraw::grid()
 {
     QFETCH(int, m);
     MonthGrid g;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         g = calender(2009, m, QDate(2009, 9, 1));
     }
     QCOMPARE(g.cell(QDate(2009, m, 1).dayOfWeek()).text, QStringLiteral("1"));
@@ -41,7 +42,8 @@ void BenchDraw::window()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     // Alternate two months so every cell really changes on each draw.
     int i = 0;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         w.calender(2009, (i++ % 2) ? m : m - 1);
         QCoreApplication::processEvents(); // includes the repaint
     }

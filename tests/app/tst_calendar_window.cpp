@@ -4,10 +4,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -121,8 +121,8 @@ void TestCalendarWindow::layout()
     QCOMPARE(c.window.devicePixelRatio(), qreal(scale));
     QCOMPARE(c.window.size(), QSize(95, 84));
     QCOMPARE(c.window.minimumSize(), c.window.maximumSize());
-    QVERIFY(!(c.window.windowFlags() & (Qt::WindowMinimizeButtonHint |
-                                        Qt::WindowMaximizeButtonHint)));
+    QVERIFY(
+        !(c.window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     auto *w = c.window.findChild<QWidget *>(name);
     QVERIFY(w);
     QCOMPARE(w->geometry(), geometry);

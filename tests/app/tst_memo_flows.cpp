@@ -218,7 +218,7 @@ void TestMemoFlows::twoDigitMonthAndOneDigitDay()
 void TestMemoFlows::unsavableMemoAsksAndLosesNothing_data()
 {
     QTest::addColumn<QString>("memo");
-    QTest::addColumn<bool>("blocked"); // a directory stands where the file should be
+    QTest::addColumn<bool>("blocked");           // a directory stands where the file should be
     QTest::addColumn<QByteArray>("savedAnyway"); // what "save anyway" writes, if offered
 
     QTest::newRow("emoji") << QStringLiteral("ok 🎉") << false << QByteArray("\"ok ?\"\r\n");
@@ -317,7 +317,8 @@ void TestMemoFlows::todoShowsDateOfLastClosing()
     QCOMPARE(memoBox(QStringLiteral("Todo"))->toPlainText(), QStringLiteral("buy, milk\ncall"));
     date->setText(QStringLiteral("1999/01/01")); // shown only, never stored
     QVERIFY(closeWindow(QStringLiteral("Todo")));
-    QCOMPARE(load(QStringLiteral("todo.dat")), QByteArray("#2026-12-13#,\"buy, milk\r\ncall\"\r\n"));
+    QCOMPARE(load(QStringLiteral("todo.dat")),
+             QByteArray("#2026-12-13#,\"buy, milk\r\ncall\"\r\n"));
 }
 
 void TestMemoFlows::todoFileWithOnlyADateKeepsDesignContents()
@@ -325,8 +326,9 @@ void TestMemoFlows::todoFileWithOnlyADateKeepsDesignContents()
     store(QStringLiteral("todo.dat"), "#2005-07-02#\r\n");
     calendar(QDate(2026, 12, 13));
     QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
-    QCOMPARE(topLevel(QStringLiteral("Todo"))->findChild<QLineEdit *>(QStringLiteral("Text2"))->text(),
-             QStringLiteral("2005/7/12"));
+    QCOMPARE(
+        topLevel(QStringLiteral("Todo"))->findChild<QLineEdit *>(QStringLiteral("Text2"))->text(),
+        QStringLiteral("2005/7/12"));
     QCOMPARE(memoBox(QStringLiteral("Todo"))->toPlainText(), QString());
     memoBox(QStringLiteral("Todo"))->setPlainText(QStringLiteral("typed"));
     QVERIFY(closeWindow(QStringLiteral("Todo")));

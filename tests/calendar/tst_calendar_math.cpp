@@ -82,7 +82,10 @@ void TestCalendarMath::startColumnMatchesGregorianWeekday()
             const int expected = QDate(y, m, 1).dayOfWeek() - 1; // QDate: 1 = Monday
             if (startColumn(y, m) != expected)
                 QFAIL(qPrintable(QStringLiteral("%1-%2: column %3, expected %4")
-                                     .arg(y).arg(m).arg(startColumn(y, m)).arg(expected)));
+                                     .arg(y)
+                                     .arg(m)
+                                     .arg(startColumn(y, m))
+                                     .arg(expected)));
             QCOMPARE(monthDays(m, mbp::leapFlag(y)), QDate(y, m, 1).daysInMonth());
         }
     }

@@ -70,7 +70,10 @@ void TestDisplayedMonth::roundTripEveryMonthOfSupportedYears()
             const YearMonth back = readDisplayedMonth(displayedMonthText(y, m));
             if (back != YearMonth{y, m})
                 QFAIL(qPrintable(QStringLiteral("%1-%2 read back as %3-%4")
-                                     .arg(y).arg(m).arg(back.y).arg(back.m)));
+                                     .arg(y)
+                                     .arg(m)
+                                     .arg(back.y)
+                                     .arg(back.m)));
         }
     }
 }

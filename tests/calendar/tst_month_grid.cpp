@@ -76,7 +76,9 @@ void TestMonthGrid::everyMonthMatchesQDate()
                     day >= 1 && day <= first.daysInMonth() ? QString::number(day) : QString();
                 if (grid.cell(n).text != expected)
                     QFAIL(qPrintable(QStringLiteral("%1-%2 cell %3: '%4', expected '%5'")
-                                         .arg(y).arg(m).arg(n)
+                                         .arg(y)
+                                         .arg(m)
+                                         .arg(n)
                                          .arg(grid.cell(n).text, expected)));
             }
         }

@@ -208,8 +208,9 @@ void TestHolidays::layouts_data()
     for (const Row &row : layoutTable) {
         // February is laid out for both its lengths with the same marks.
         for (int uru : row.m == 2 ? QList<int>{0, 1} : QList<int>{0}) {
-            QString name = QStringLiteral("month %1, 1st on %2").arg(row.m).arg(
-                QLatin1String(weekdays[row.s]));
+            QString name = QStringLiteral("month %1, 1st on %2")
+                               .arg(row.m)
+                               .arg(QLatin1String(weekdays[row.s]));
             if (row.m == 3 || row.m == 9)
                 name += QStringLiteral(", equinox %1").arg(row.equinox);
             if (row.m == 2)
@@ -298,11 +299,10 @@ void TestHolidays::rulesHoldOverCenturies()
                     // The day before is a holiday, and the run of holidays it closes began on a
                     // Sunday (or is the September case of two holidays on one Monday).
                     int k = n - 1;
-                    while (k >= 1 && !grid.cell(k).tooltip.isEmpty() &&
-                           MonthGrid::column(k) != 6)
+                    while (k >= 1 && !grid.cell(k).tooltip.isEmpty() && MonthGrid::column(k) != 6)
                         --k;
-                    const bool afterSunday = k >= 1 && MonthGrid::column(k) == 6 &&
-                                             !grid.cell(k).tooltip.isEmpty();
+                    const bool afterSunday =
+                        k >= 1 && MonthGrid::column(k) == 6 && !grid.cell(k).tooltip.isEmpty();
                     const bool combined =
                         grid.cell(n - 1).tooltip == QStringLiteral("秋分の日&敬老の日");
                     if (!afterSunday && !combined)

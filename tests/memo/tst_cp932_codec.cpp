@@ -18,7 +18,8 @@ private Q_SLOTS:
     void everyDecodedCharacterCanBeStoredAgain();
 };
 
-void TestCp932Codec::roundTrip_data() {
+void TestCp932Codec::roundTrip_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
 
@@ -38,7 +39,8 @@ void TestCp932Codec::roundTrip_data() {
     // clang-format on
 }
 
-void TestCp932Codec::roundTrip() {
+void TestCp932Codec::roundTrip()
+{
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
 
@@ -51,7 +53,8 @@ void TestCp932Codec::roundTrip() {
     QVERIFY(decoded.clean);
 }
 
-void TestCp932Codec::unencodable_data() {
+void TestCp932Codec::unencodable_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("reported");
     QTest::addColumn<QByteArray>("replaced");
@@ -72,7 +75,8 @@ void TestCp932Codec::unencodable_data() {
     // clang-format on
 }
 
-void TestCp932Codec::unencodable() {
+void TestCp932Codec::unencodable()
+{
     QFETCH(QString, text);
     QFETCH(QString, reported);
     QFETCH(QByteArray, replaced);
@@ -82,7 +86,8 @@ void TestCp932Codec::unencodable() {
     QCOMPARE(encoded.bytes, replaced);
 }
 
-void TestCp932Codec::invalidBytes_data() {
+void TestCp932Codec::invalidBytes_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
 
@@ -96,7 +101,8 @@ void TestCp932Codec::invalidBytes_data() {
     // clang-format on
 }
 
-void TestCp932Codec::invalidBytes() {
+void TestCp932Codec::invalidBytes()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
 
@@ -107,7 +113,8 @@ void TestCp932Codec::invalidBytes() {
 
 // A memo that was read without a decoding error must save again without asking the user,
 // even where the table has two codes for one character (NEC and IBM rows).
-void TestCp932Codec::everyDecodedCharacterCanBeStoredAgain() {
+void TestCp932Codec::everyDecodedCharacterCanBeStoredAgain()
+{
     int characters = 0;
     const auto check = [&characters](const QByteArray &bytes) {
         const cp932::Decoded decoded = cp932::decode(bytes);

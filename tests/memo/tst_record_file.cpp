@@ -20,18 +20,21 @@ using namespace mbp;
 
 namespace {
 
-QByteArray contents(const QString &fileName) {
+QByteArray contents(const QString &fileName)
+{
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<cannot open>");
 }
 
-void put(const QString &fileName, const QByteArray &bytes) {
+void put(const QString &fileName, const QByteArray &bytes)
+{
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QString describe(const RecordValue &value) {
+QString describe(const RecordValue &value)
+{
     if (const auto *text = std::get_if<QString>(&value))
         return u"text:"_s + *text;
     if (const auto *number = std::get_if<double>(&value))
@@ -41,7 +44,8 @@ QString describe(const RecordValue &value) {
     return u"empty"_s;
 }
 
-RecordValue readBackAs(const RecordItem &item) {
+RecordValue readBackAs(const RecordItem &item)
+{
     if (const auto *text = std::get_if<QString>(&item))
         return *text;
     if (const auto *number = std::get_if<float>(&item))
@@ -81,25 +85,29 @@ private:
     QString startDir;
 };
 
-void TestRecordFile::initTestCase() {
+void TestRecordFile::initTestCase()
+{
     // A locale with a decimal comma and day-first dates: the files must not follow it.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     startDir = QDir::currentPath();
 }
 
 // Stored files are relative names in the working directory, as in the program.
-void TestRecordFile::init() {
+void TestRecordFile::init()
+{
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     QVERIFY(QDir::setCurrent(dir->path()));
 }
 
-void TestRecordFile::cleanup() {
+void TestRecordFile::cleanup()
+{
     QDir::setCurrent(startDir);
     dir.reset();
 }
 
-void TestRecordFile::writeFixtures_data() {
+void TestRecordFile::writeFixtures_data()
+{
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QList<RecordItem>>("items");
     QTest::addColumn<QByteArray>("bytes");
@@ -138,7 +146,8 @@ void TestRecordFile::writeFixtures_data() {
 }
 
 // Each write goes over a longer earlier file, which must leave nothing behind.
-void TestRecordFile::writeFixtures() {
+void TestRecordFile::writeFixtures()
+{
     QFETCH(QString, fileName);
     QFETCH(QList<RecordItem>, items);
     QFETCH(QByteArray, bytes);
@@ -160,7 +169,8 @@ void TestRecordFile::writeFixtures() {
         QCOMPARE(describe(values[i]), describe(readBackAs(items[i])));
 }
 
-void TestRecordFile::readCases_data() {
+void TestRecordFile::readCases_data()
+{
     QTest::addColumn<bool>("exists");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("kinds"); // one letter per target: A any kind, T text
@@ -211,7 +221,8 @@ void TestRecordFile::readCases_data() {
     // clang-format on
 }
 
-void TestRecordFile::readCases() {
+void TestRecordFile::readCases()
+{
     QFETCH(bool, exists);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, kinds);
@@ -244,7 +255,8 @@ void TestRecordFile::readCases() {
     QCOMPARE(got, expected);
 }
 
-void TestRecordFile::invalidBytesAreReportedNotFatal() {
+void TestRecordFile::invalidBytesAreReportedNotFatal()
+{
     // "日", an undefined byte, then a lead byte whose trail is the closing quote.
     put(u"memo.dat"_s, QByteArray::fromHex("22 93FA FF 81 22 0D0A"));
     QString text;
@@ -254,7 +266,8 @@ void TestRecordFile::invalidBytesAreReportedNotFatal() {
     QCOMPARE(text, u"日\uFFFD\uFFFD"_s);
 }
 
-void TestRecordFile::unencodableRefusedThenReplaced() {
+void TestRecordFile::unencodableRefusedThenReplaced()
+{
     const QByteArray earlier("\"old memo\"\r\n");
     put(u"memo.dat"_s, earlier);
     const QList<RecordItem> items{QDate(2005, 7, 12), u"wave〜, 😀"_s, u"〜 again"_s};
@@ -274,7 +287,8 @@ void TestRecordFile::unencodableRefusedThenReplaced() {
     QCOMPARE(contents(u"memo.dat"_s), QByteArray("#2005-07-12#,\"wave?, ?\",\"? again\"\r\n"));
 }
 
-void TestRecordFile::itemsWithoutWrittenForm_data() {
+void TestRecordFile::itemsWithoutWrittenForm_data()
+{
     QTest::addColumn<RecordItem>("item");
 
     // clang-format off
@@ -286,7 +300,8 @@ void TestRecordFile::itemsWithoutWrittenForm_data() {
     // clang-format on
 }
 
-void TestRecordFile::itemsWithoutWrittenForm() {
+void TestRecordFile::itemsWithoutWrittenForm()
+{
     QFETCH(RecordItem, item);
 
     const QByteArray earlier("4710,3360\r\n");
@@ -297,7 +312,8 @@ void TestRecordFile::itemsWithoutWrittenForm() {
     QCOMPARE(contents(u"mossbirchpad.ini"_s), earlier);
 }
 
-void TestRecordFile::directoryInTheWay() {
+void TestRecordFile::directoryInTheWay()
+{
     QVERIFY(QDir().mkdir(u"todo.dat"_s));
     put(u"todo.dat/keep"_s, "kept");
 
@@ -310,7 +326,8 @@ void TestRecordFile::directoryInTheWay() {
              QStringList{u"todo.dat"_s});
 }
 
-void TestRecordFile::fullDiskKeepsEarlierFile_data() {
+void TestRecordFile::fullDiskKeepsEarlierFile_data()
+{
     QTest::addColumn<qsizetype>("memoSize");
 
     // Files may grow to 4 KiB. A small memo stays in Qt's buffer until the last flush; a big
@@ -319,7 +336,8 @@ void TestRecordFile::fullDiskKeepsEarlierFile_data() {
     QTest::newRow("fails while writing") << qsizetype(100000);
 }
 
-void TestRecordFile::fullDiskKeepsEarlierFile() {
+void TestRecordFile::fullDiskKeepsEarlierFile()
+{
     QFETCH(qsizetype, memoSize);
 
     const QByteArray earlier("\"the old memo\"\r\n");
