@@ -2,9 +2,7 @@
 
 #include "displayed_month.h"
 
-#include <QCloseEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 
 namespace mbp {
 
@@ -14,10 +12,10 @@ QString memoTitle(int y, int m, int d)
            QStringLiteral("日の予定");
 }
 
-DailyMemo::DailyMemo(SaveAsker ask) : m_ask(std::move(ask))
+DailyMemo::DailyMemo(SaveAsker ask)
+    : MemoWindow(std::move(ask), QStringLiteral("Text1"), QRect(47, 50, 311, 170))
 {
     setObjectName(QStringLiteral("DailyMemo"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Memo"));
     setGeometry(224, 189, 408, 269);
 
@@ -28,12 +26,6 @@ DailyMemo::DailyMemo(SaveAsker ask) : m_ask(std::move(ask))
     m_label1->setFont(heading);
     m_label1->setAlignment(Qt::AlignCenter);
     m_label1->setGeometry(41, 12, 319, 36);
-
-    m_text1 = new QPlainTextEdit(QStringLiteral("Text1"), this);
-    m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text1->setGeometry(47, 50, 311, 170);
-    m_text1->setFocus();
 }
 
 void DailyMemo::loadDay(int y, int m, int d)
@@ -42,24 +34,13 @@ void DailyMemo::loadDay(int y, int m, int d)
     QString memo;
     const ReadResult read =
         RecordFile::readRecord(m_label1->text() + QStringLiteral(".dat"), {&memo});
-    m_loadedUnreadable = !read.decodedCleanly;
-    m_text1->setPlainText(memo.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    noteRead(read);
+    showStoredMemo(memo);
 }
 
 bool DailyMemo::Form_Unload()
 {
-    // Line breaks are stored as CR LF, as the memo files have always held them.
-    const QString memo = m_text1->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
-    return saveOrAsk(this, m_label1->text() + QStringLiteral(".dat"), {RecordItem(memo)},
-                     m_loadedUnreadable, m_ask);
-}
-
-void DailyMemo::closeEvent(QCloseEvent *event)
-{
-    if (Form_Unload())
-        event->accept();
-    else
-        event->ignore();
+    return save(m_label1->text() + QStringLiteral(".dat"), {RecordItem(storedMemo())});
 }
 
 } // namespace mbp

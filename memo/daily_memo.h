@@ -1,11 +1,8 @@
 #pragma once
 
-#include "memo_save.h"
-
-#include <QWidget>
+#include "memo_window.h"
 
 class QLabel;
-class QPlainTextEdit;
 
 namespace mbp {
 
@@ -14,7 +11,7 @@ QString memoTitle(int y, int m, int d);
 
 // The memo window of one day. There is one for the whole program; double-clicking another
 // day switches it to that day. It saves on every closing, under the day its heading names.
-class DailyMemo : public QWidget {
+class DailyMemo : public MemoWindow {
     Q_OBJECT
 public:
     explicit DailyMemo(SaveAsker ask = askWithMessageBox);
@@ -24,15 +21,10 @@ public:
     void loadDay(int y, int m, int d);
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    bool Form_Unload() override;
 
 private:
-    bool Form_Unload();
-
-    SaveAsker m_ask;
     QLabel *m_label1;
-    QPlainTextEdit *m_text1;
-    bool m_loadedUnreadable = false;
 };
 
 } // namespace mbp

@@ -1,6 +1,5 @@
 #include "todo_memo.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -27,10 +26,9 @@ QString asText(const RecordValue &value)
 } // namespace
 
 Todo::Todo(std::function<QDate()> today, SaveAsker ask)
-    : m_today(std::move(today)), m_ask(std::move(ask))
+    : MemoWindow(std::move(ask), QString(), QRect(8, 96, 329, 169)), m_today(std::move(today))
 {
     setObjectName(QStringLiteral("Todo"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setGeometry(671, 30, 347, 275);
 
     auto *label1 = new QLabel(QStringLiteral("Memo"), this);
@@ -48,11 +46,6 @@ Todo::Todo(std::function<QDate()> today, SaveAsker ask)
     m_text2->setObjectName(QStringLiteral("Text2"));
     m_text2->setGeometry(8, 64, 169, 25);
 
-    m_text1 = new QPlainTextEdit(this);
-    m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_text1->setGeometry(8, 96, 329, 169);
-
     setTabOrder(m_text1, m_text2);
     m_text1->setFocus();
 }
@@ -62,29 +55,19 @@ void Todo::Form_Load()
     RecordValue date;
     QString memo;
     const ReadResult read = RecordFile::readRecord(fileName, {&date, &memo});
-    m_loadedUnreadable = !read.decodedCleanly;
+    noteRead(read);
     // Both fields change only after a whole read, so a short file keeps the design contents.
     if (!read.ok)
         return;
     m_text2->setText(asText(date));
-    m_text1->setPlainText(memo.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    showStoredMemo(memo);
 }
 
 bool Todo::Form_Unload()
 {
     // The stored date is the day of the last closing; what was typed into the date field is
     // only shown, never saved.
-    const QString memo = m_text1->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
-    return saveOrAsk(this, fileName, {RecordItem(m_today()), RecordItem(memo)}, m_loadedUnreadable,
-                     m_ask);
-}
-
-void Todo::closeEvent(QCloseEvent *event)
-{
-    if (Form_Unload())
-        event->accept();
-    else
-        event->ignore();
+    return save(fileName, {RecordItem(m_today()), RecordItem(storedMemo())});
 }
 
 } // namespace mbp

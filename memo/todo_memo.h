@@ -1,20 +1,17 @@
 #pragma once
 
-#include "memo_save.h"
+#include "memo_window.h"
 
 #include <QDate>
-#include <QWidget>
 
 #include <functional>
 
-class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace mbp {
 
 // The one to-do memo, stored in "todo.dat" with the day it was last closed.
-class Todo : public QWidget {
+class Todo : public MemoWindow {
     Q_OBJECT
 public:
     explicit Todo(std::function<QDate()> today, SaveAsker ask = askWithMessageBox);
@@ -23,16 +20,11 @@ public:
     void Form_Load();
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    bool Form_Unload() override;
 
 private:
-    bool Form_Unload();
-
     std::function<QDate()> m_today;
-    SaveAsker m_ask;
     QLineEdit *m_text2;
-    QPlainTextEdit *m_text1;
-    bool m_loadedUnreadable = false;
 };
 
 } // namespace mbp
