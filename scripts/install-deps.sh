@@ -10,6 +10,7 @@ packages=(
 )
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(xvfb xauth x11-utils openbox xdotool python3-xlib imagemagick
+               wmctrl desktop-file-utils appstream
                clang libclang-rt-14-dev)
 fi
 

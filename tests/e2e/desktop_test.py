@@ -1,0 +1,341 @@
+#!/usr/bin/python3
+"""Drives the installed mossbirchpad from outside, on Xvfb with openbox managing its windows.
+
+usage: desktop_test.py PREFIX CASE
+PREFIX is where `cmake --install` put the program; CASE is one of the functions in CASES.
+Every case starts the program in a fresh working directory of its own.
+"""
+
+import datetime
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import X, Xatom, display, error
+
+TIMEOUT = 20  # seconds; generous, since the suite runs in parallel on small machines
+UNITS_PER_PIXEL = 15
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, probe, timeout=TIMEOUT):
+    """Polls probe() until it returns something true and returns that; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        last = probe()
+        if last:
+            return last
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(0.05)
+
+
+def month_title(day):
+    return f" {day.year}年 {day.month}月"
+
+
+class Desktop:
+    """An X server of our own with openbox on it."""
+
+    def __init__(self, workdir):
+        self.programs = []
+        self.wm = None
+        read_end, write_end = os.pipe()
+        # -displayfd lets the server pick a free display itself, so parallel tests never collide.
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp"], pass_fds=[write_end])
+        os.close(write_end)
+        with os.fdopen(read_end) as f:
+            number = f.readline().strip()
+        try:
+            check(number, "Xvfb did not start")
+            self.start_session(workdir, number)
+        except BaseException:
+            self.close()
+            raise
+
+    def start_session(self, workdir, number):
+        self.env = dict(os.environ)
+        for name in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
+                     "XDG_DATA_HOME"):
+            self.env.pop(name, None)
+        runtime = os.path.join(workdir, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.env.update(DISPLAY=":" + number, LC_ALL="C.UTF-8", XDG_RUNTIME_DIR=runtime,
+                        XDG_CONFIG_HOME=os.path.join(workdir, "config"))
+        self.d = display.Display(self.env["DISPLAY"])
+        self.root = self.d.screen().root
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                   stdout=subprocess.DEVNULL)
+        wait_for("openbox to manage the screen",
+                 lambda: self.root.get_full_property(self.atom("_NET_SUPPORTING_WM_CHECK"),
+                                                     Xatom.WINDOW))
+
+    def close(self):
+        for p in self.programs + [self.wm, self.xvfb]:
+            if p is None:
+                continue
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+    def atom(self, name):
+        return self.d.intern_atom(name)
+
+    def window(self, wid):
+        return self.d.create_resource_object("window", wid)
+
+    def managed_windows(self, pid):
+        """The windows of process pid that the window manager has taken on, as it lists them."""
+        prop = self.root.get_full_property(self.atom("_NET_CLIENT_LIST"), Xatom.WINDOW)
+        found = []
+        for wid in prop.value if prop else []:
+            try:
+                p = self.window(wid).get_full_property(self.atom("_NET_WM_PID"), Xatom.CARDINAL)
+            except error.BadWindow:
+                continue
+            if p and p.value[0] == pid:
+                found.append(wid)
+        return found
+
+    def title(self, wid):
+        p = self.window(wid).get_full_property(self.atom("_NET_WM_NAME"),
+                                               self.atom("UTF8_STRING"))
+        return p.value.decode("utf-8") if p else ""
+
+    def icccm_title(self, wid):
+        # Qt fills an empty _NET_WM_NAME with the program's name; WM_NAME keeps the real title.
+        name = self.window(wid).get_full_property(Xatom.WM_NAME, X.AnyPropertyType)
+        return name.value.decode("latin-1") if name else ""
+
+    def shown_window(self, proc, what, wanted=lambda wid: True):
+        def probe():
+            check(proc.poll() is None, f"the program exited ({proc.returncode}) "
+                  f"while the test waited for {what}")
+            for wid in self.managed_windows(proc.pid):
+                try:
+                    if wanted(wid) and self.viewable(wid):
+                        return wid
+                except error.BadWindow:
+                    pass
+            return None
+        return wait_for(what, probe)
+
+    def viewable(self, wid):
+        try:
+            return self.window(wid).get_attributes().map_state == X.IsViewable
+        except error.BadWindow:
+            return False
+
+    def frame_position(self, wid):
+        """Where the window manager's frame around wid sits on the screen."""
+        w = self.window(wid)
+        while True:
+            parent = w.query_tree().parent
+            if parent.id == self.root.id:
+                break
+            w = parent
+        g = w.get_geometry()
+        return (g.x, g.y)
+
+    def client_size(self, wid):
+        g = self.window(wid).get_geometry()
+        return (g.width, g.height)
+
+    def wait_frame_at(self, wid, position):
+        try:
+            wait_for(f"the frame at {position}",
+                     lambda: self.frame_position(wid) == position, timeout=10)
+        except Failure:
+            raise Failure(f"the frame is at {self.frame_position(wid)}, expected {position}")
+
+    def run(self, *args):
+        subprocess.run(args, env=self.env, check=True, timeout=TIMEOUT)
+
+    def move_through_wm(self, wid, x, y):
+        # Gravity 1 (north-west): x, y are where the frame's outer corner goes.
+        self.run("wmctrl", "-i", "-r", hex(wid), "-e", f"1,{x},{y},-1,-1")
+
+    def close_through_wm(self, wid):
+        self.run("wmctrl", "-i", "-c", hex(wid))
+
+
+def start(desktop, prefix, workdir, command=None, extra_env=None):
+    """Starts the installed program, or command as found on a PATH that leads with PREFIX/bin."""
+    bindir = os.path.join(prefix, "bin")
+    env = dict(desktop.env)
+    env["PATH"] = bindir + os.pathsep + env.get("PATH", "")
+    env.update(extra_env or {})
+    if command is None:
+        command = [os.path.join(bindir, "mossbirchpad")]
+    else:
+        found = shutil.which(command[0], path=env["PATH"])
+        check(found and os.path.dirname(found) == bindir,
+              f"{command[0]} is not installed in {bindir} (found {found})")
+    proc = subprocess.Popen(list(command), cwd=workdir, env=env)
+    desktop.programs.append(proc)
+    return proc
+
+
+def wait_exit(proc, what):
+    try:
+        code = proc.wait(TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"the process was still running {TIMEOUT} s after {what}")
+    check(code == 0, f"the program exited with {code} after {what}")
+
+
+def read_bytes(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        raise Failure(f"{os.path.basename(path)} was not written")
+
+
+def stored_position_round_trip(desktop, prefix, work):
+    with open(os.path.join(work, "mossbirchpad.ini"), "wb") as f:
+        f.write(b"4530,3015\r\n")
+    proc = start(desktop, prefix, work)
+    wid = desktop.shown_window(proc, "the calendar window")
+    desktop.wait_frame_at(wid, (4530 // UNITS_PER_PIXEL, 3015 // UNITS_PER_PIXEL))
+
+    desktop.move_through_wm(wid, 200, 150)
+    desktop.wait_frame_at(wid, (200, 150))
+    desktop.close_through_wm(wid)
+    wait_exit(proc, "its window was closed through the window manager")
+    stored = read_bytes(os.path.join(work, "mossbirchpad.ini"))
+    check(stored == b"3000,2250\r\n", f"mossbirchpad.ini holds {stored!r} after the move")
+
+
+def first_start_at_origin_with_month_title(desktop, prefix, work):
+    before = datetime.date.today()
+    proc = start(desktop, prefix, work)
+    wid = desktop.shown_window(proc, "the calendar window")
+    after = datetime.date.today()
+    title = desktop.title(wid)
+    check(title in {month_title(before), month_title(after)},
+          f"the title is {title!r}, expected {month_title(after)!r}")
+    check(desktop.client_size(wid) == (95, 84),
+          f"the window is {desktop.client_size(wid)} pixels, expected 95 × 84")
+    desktop.wait_frame_at(wid, (0, 0))
+
+    desktop.close_through_wm(wid)
+    wait_exit(proc, "its window was closed through the window manager")
+    stored = read_bytes(os.path.join(work, "mossbirchpad.ini"))
+    check(stored == b"0,0\r\n", f"mossbirchpad.ini holds {stored!r}")
+
+
+def todo_outlives_calendar(desktop, prefix, work):
+    # The Japanese part comes from the file: xdotool types characters missing from the keymap
+    # by remapping keys on the fly, and the first such key is sometimes lost.
+    todo_file = os.path.join(work, "todo.dat")
+    earlier = '#2005-07-02#,"牛乳を買う"\r\n'.encode("cp932")
+    with open(todo_file, "wb") as f:
+        f.write(earlier)
+    before = datetime.date.today()
+    proc = start(desktop, prefix, work)
+    calendar = desktop.shown_window(proc, "the calendar window")
+    desktop.wait_frame_at(calendar, (0, 0))
+
+    desktop.run("xdotool", "mousemove", "--sync", "--window", str(calendar), "88", "78",
+                "click", "1")
+    todo = desktop.shown_window(proc, "an untitled window",
+                                lambda wid: wid != calendar and desktop.icccm_title(wid) == "")
+    desktop.run("xdotool", "windowactivate", "--sync", str(todo))
+    wait_for("the to-do window to have the keyboard focus",
+             lambda: desktop.d.get_input_focus().focus.id == todo)
+    desktop.run("xdotool", "key", "ctrl+End", "Return")
+    desktop.run("xdotool", "type", "--delay", "40", "eggs")
+
+    desktop.close_through_wm(calendar)
+    wait_for("the calendar to save its position",
+             lambda: os.path.exists(os.path.join(work, "mossbirchpad.ini")))
+    wait_for("the calendar window to go",
+             lambda: calendar not in desktop.managed_windows(proc.pid))
+    check(desktop.viewable(todo), "the to-do window went away with the calendar")
+    # Keys typed now only arrive if the program is still running its event loop.
+    desktop.run("xdotool", "windowactivate", "--sync", str(todo))
+    desktop.run("xdotool", "type", "--delay", "40", " and bread")
+    check(proc.poll() is None, f"the program exited ({proc.returncode}) with the calendar")
+    check(read_bytes(todo_file) == earlier, "todo.dat was written before its window closed")
+
+    desktop.close_through_wm(todo)
+    wait_exit(proc, "the to-do window was closed through the window manager")
+    after = datetime.date.today()
+    stored = read_bytes(todo_file).decode("cp932")
+    expected = {f'#{day.isoformat()}#,"牛乳を買う\r\neggs and bread"\r\n'
+                for day in (before, after)}
+    check(stored in expected, f"todo.dat holds {stored!r}, expected {sorted(expected)}")
+
+
+def desktop_entry_starts_in_data_home(desktop, prefix, work):
+    entry = os.path.join(prefix, "share", "applications",
+                         "io.github.mossbirchpad.mossbirchpad.desktop")
+    with open(entry, encoding="utf-8") as f:
+        exec_line = next(line for line in f if line.startswith("Exec="))
+    command = exec_line.strip()[len("Exec="):].split()
+    home = os.path.join(work, "home")
+    os.mkdir(home)
+    elsewhere = os.path.join(work, "elsewhere")
+    os.mkdir(elsewhere)
+
+    for xdg_data_home, data_dir in (
+            (None, os.path.join(home, ".local", "share", "mossbirchpad")),
+            (os.path.join(work, "xdg", "data"), os.path.join(work, "xdg", "data", "mossbirchpad"))):
+        env = {"HOME": home}
+        if xdg_data_home:
+            env["XDG_DATA_HOME"] = xdg_data_home
+        proc = start(desktop, prefix, elsewhere, command, env)
+        wid = desktop.shown_window(proc, "the calendar window")
+        check(os.path.isdir(data_dir), f"{data_dir} was not created")
+        desktop.close_through_wm(wid)
+        wait_exit(proc, "its window was closed through the window manager")
+        check(os.listdir(data_dir) == ["mossbirchpad.ini"],
+              f"{data_dir} holds {os.listdir(data_dir)}, expected the position file")
+        check(os.listdir(elsewhere) == [], f"the program wrote {os.listdir(elsewhere)} "
+              "into the directory it was started from")
+
+
+CASES = {f.__name__: f for f in (stored_position_round_trip,
+                                 first_start_at_origin_with_month_title,
+                                 todo_outlives_calendar,
+                                 desktop_entry_starts_in_data_home)}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        sys.exit(f"usage: {sys.argv[0]} PREFIX {{{'|'.join(CASES)}}}")
+    prefix, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    scratch = tempfile.mkdtemp(prefix="mossbirchpad-e2e-")
+    work = os.path.join(scratch, "work")
+    os.mkdir(work)
+    desktop = Desktop(scratch)
+    try:
+        CASES[case](desktop, prefix, work)
+    except Failure as failure:
+        print(f"FAIL {case}: {failure} (files kept in {scratch})", file=sys.stderr)
+        sys.exit(1)
+    finally:
+        desktop.close()
+    shutil.rmtree(scratch)
+    print(f"PASS {case}")
+
+
+if __name__ == "__main__":
+    main()
