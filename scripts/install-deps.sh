@@ -11,7 +11,7 @@ packages=(
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(xvfb xauth x11-utils openbox xdotool python3-xlib imagemagick
                wmctrl desktop-file-utils appstream
-               clang libclang-rt-14-dev)
+               clang libclang-rt-14-dev dbus-daemon at-spi2-core python3-pyatspi)
 fi
 
 missing=()
