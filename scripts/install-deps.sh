@@ -8,6 +8,10 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
 )
+# CPack reads the libraries' dependencies with dpkg-shlibdeps, and picks the files with file.
+if [[ "${1:-}" == "--package" ]]; then
+    packages+=(dpkg-dev file)
+fi
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(xvfb xauth x11-utils openbox xdotool python3-xlib imagemagick
                wmctrl desktop-file-utils appstream
