@@ -104,7 +104,7 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
         m_cells[n - 1] = cell;
     }
 
-    struct ButtonSpec {
+    struct ButtonDesign {
         const char *name;
         const char *caption;
         const char16_t *spoken; // what a screen reader says for the terse caption
@@ -112,7 +112,7 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
         void (Main::*click)();
     };
     // The row is not evenly spaced and overhangs the bottom edge by one pixel, as designed.
-    static const ButtonSpec buttons[] = {
+    static const ButtonDesign buttons[] = {
         {"Command3", "<<", u"前の年", 15, 300, &Main::Command3_Click},
         {"Command1", "<", u"前の月", 315, 210, &Main::Command1_Click},
         {"Command5", "N", u"今月", 525, 210, &Main::Command5_Click},
@@ -121,14 +121,14 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
         {"Command6", "M", u"メモ", 1215, 210, &Main::Command6_Click},
     };
     const QFont buttonFont = makeFont(QStringLiteral("Times New Roman"), 6);
-    for (const ButtonSpec &spec : buttons) {
-        auto *button = new QPushButton(QString::fromLatin1(spec.caption), this);
-        button->setObjectName(QString::fromLatin1(spec.name));
-        button->setAccessibleName(QString::fromUtf16(spec.spoken));
+    for (const ButtonDesign &design : buttons) {
+        auto *button = new QPushButton(QString::fromLatin1(design.caption), this);
+        button->setObjectName(QString::fromLatin1(design.name));
+        button->setAccessibleName(QString::fromUtf16(design.spoken));
         button->setFont(buttonFont);
-        button->setGeometry(unitRect(spec.x, 1065, spec.w, 210));
+        button->setGeometry(unitRect(design.x, 1065, design.w, 210));
         button->setFocusPolicy(Qt::NoFocus);
-        connect(button, &QPushButton::clicked, this, spec.click);
+        connect(button, &QPushButton::clicked, this, design.click);
     }
 }
 
