@@ -28,6 +28,7 @@ DayCellWidget::DayCellWidget(QWidget *parent) : QWidget(parent)
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::IBeamCursor); // a text cell, under a window that shows the arrow
 }
 
 void DayCellWidget::setText(const QString &text)
