@@ -82,7 +82,11 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
 
     m_label1 = new QLabel(QStringLiteral("月火水木金土日"), this);
     m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setFont(makeFont(QStringLiteral("HGS教科書体"), 8.25, true, true));
+    QFont header = makeFont(QStringLiteral("HGS教科書体"), 8.25, true, true);
+    // The Japanese fonts' hinting programs cost FreeType about 1.5 MB, a fifth of what the
+    // whole window adds to an empty one, for seven slanted glyphs that gain nothing from them.
+    header.setHintingPreference(QFont::PreferNoHinting);
+    m_label1->setFont(header);
     m_label1->setAlignment(Qt::AlignCenter);
     m_label1->setGeometry(unitRect(15, 15, 1380, 165));
 
