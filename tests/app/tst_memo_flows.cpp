@@ -1,6 +1,8 @@
 #include "calendar_window.h"
 #include "day_cell_widget.h"
 
+#include "file_bytes.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -37,19 +39,6 @@ QPlainTextEdit *memoBox(const QString &window)
 QString heading(const QString &window)
 {
     return topLevel(window)->findChild<QLabel *>(QStringLiteral("Label1"))->text();
-}
-
-QByteArray load(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void store(const QString &file, const QByteArray &bytes)
-{
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 // Closes a window as the user would and lets a deleted one go.
@@ -164,7 +153,7 @@ void TestMemoFlows::firstMemoOfADay()
     QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), QString());
     QVERIFY(memo->parent() == nullptr); // not owned by the calendar
     QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
-    QCOMPARE(load(july12), QByteArray("\"\"\r\n"));
+    QCOMPARE(fileBytes(july12), QByteArray("\"\"\r\n"));
     QVERIFY(asked.isEmpty());
 }
 
@@ -174,8 +163,8 @@ void TestMemoFlows::memoRoundTripsInShiftJis()
     doubleClick(12);
     memoBox(QStringLiteral("DailyMemo"))->setPlainText(QStringLiteral("買い物, 牛乳\n日の予定,表"));
     QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
-    QCOMPARE(load(july12), QByteArray("\"\x94\x83\x82\xa2\x95\xa8, \x8b\x8d\x93\xfb\r\n"
-                                      "\x93\xfa\x82\xcc\x97\x5c\x92\xe8,\x95\x5c\"\r\n"));
+    QCOMPARE(fileBytes(july12), QByteArray("\"\x94\x83\x82\xa2\x95\xa8, \x8b\x8d\x93\xfb\r\n"
+                                           "\x93\xfa\x82\xcc\x97\x5c\x92\xe8,\x95\x5c\"\r\n"));
     doubleClick(12);
     QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(),
              QStringLiteral("買い物, 牛乳\n日の予定,表"));
@@ -191,7 +180,7 @@ void TestMemoFlows::switchingDaysDropsUnsavedEdits()
     QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), QString());
     QTest::keyClicks(memoBox(QStringLiteral("DailyMemo")), QStringLiteral("kept"));
     QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
-    QCOMPARE(load(QStringLiteral(" 2005年 7月 13日の予定.dat")), QByteArray("\"kept\"\r\n"));
+    QCOMPARE(fileBytes(QStringLiteral(" 2005年 7月 13日の予定.dat")), QByteArray("\"kept\"\r\n"));
     QVERIFY(!QFile::exists(july12));
 }
 
@@ -203,7 +192,7 @@ void TestMemoFlows::memoFollowsItsHeadingNotTheCalendar()
     QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
     QCOMPARE(main->windowTitle(), QStringLiteral(" 2005年 8月"));
     QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
-    QCOMPARE(load(july12), QByteArray("\"x\"\r\n"));
+    QCOMPARE(fileBytes(july12), QByteArray("\"x\"\r\n"));
 }
 
 void TestMemoFlows::twoDigitMonthAndOneDigitDay()
@@ -251,21 +240,21 @@ void TestMemoFlows::unsavableMemoAsksAndLosesNothing()
     } else {
         answers = {SaveChoice::SaveAnyway};
         QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
-        QCOMPARE(load(july12), savedAnyway);
+        QCOMPARE(fileBytes(july12), savedAnyway);
     }
 }
 
 void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked()
 {
     const QByteArray unreadable("\"\xa0\x93\xfa\"\r\n"); // 0xA0 is no character in code page 932
-    store(july12, unreadable);
+    writeBytes(july12, unreadable);
     calendar();
     doubleClick(12);
     QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), QStringLiteral("\uFFFD日"));
     answers = {SaveChoice::Discard};
     QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(load(july12), unreadable);
+    QCOMPARE(fileBytes(july12), unreadable);
 }
 
 void TestMemoFlows::realMessageBoxKeepsTheWindowOpen()
@@ -290,7 +279,7 @@ void TestMemoFlows::realMessageBoxKeepsTheWindowOpen()
 
     QVERIFY(QDir().rmdir(july12)); // the way is free again: the next close just saves
     QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
-    QCOMPARE(load(july12), QByteArray("\"\"\r\n"));
+    QCOMPARE(fileBytes(july12), QByteArray("\"\"\r\n"));
 }
 
 void TestMemoFlows::todoFirstUse()
@@ -304,12 +293,12 @@ void TestMemoFlows::todoFirstUse()
              QStringLiteral("2005/7/12"));
     QCOMPARE(memoBox(QStringLiteral("Todo"))->toPlainText(), QString());
     QVERIFY(closeWindow(QStringLiteral("Todo")));
-    QCOMPARE(load(QStringLiteral("todo.dat")), QByteArray("#2026-12-13#,\"\"\r\n"));
+    QCOMPARE(fileBytes(QStringLiteral("todo.dat")), QByteArray("#2026-12-13#,\"\"\r\n"));
 }
 
 void TestMemoFlows::todoShowsDateOfLastClosing()
 {
-    store(QStringLiteral("todo.dat"), "#2005-07-02#,\"buy, milk\r\ncall\"\r\n");
+    writeBytes(QStringLiteral("todo.dat"), "#2005-07-02#,\"buy, milk\r\ncall\"\r\n");
     calendar(QDate(2026, 12, 13));
     QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
     auto *date = topLevel(QStringLiteral("Todo"))->findChild<QLineEdit *>(QStringLiteral("Text2"));
@@ -317,13 +306,13 @@ void TestMemoFlows::todoShowsDateOfLastClosing()
     QCOMPARE(memoBox(QStringLiteral("Todo"))->toPlainText(), QStringLiteral("buy, milk\ncall"));
     date->setText(QStringLiteral("1999/01/01")); // shown only, never stored
     QVERIFY(closeWindow(QStringLiteral("Todo")));
-    QCOMPARE(load(QStringLiteral("todo.dat")),
+    QCOMPARE(fileBytes(QStringLiteral("todo.dat")),
              QByteArray("#2026-12-13#,\"buy, milk\r\ncall\"\r\n"));
 }
 
 void TestMemoFlows::todoFileWithOnlyADateKeepsDesignContents()
 {
-    store(QStringLiteral("todo.dat"), "#2005-07-02#\r\n");
+    writeBytes(QStringLiteral("todo.dat"), "#2005-07-02#\r\n");
     calendar(QDate(2026, 12, 13));
     QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
     QCOMPARE(
@@ -332,7 +321,7 @@ void TestMemoFlows::todoFileWithOnlyADateKeepsDesignContents()
     QCOMPARE(memoBox(QStringLiteral("Todo"))->toPlainText(), QString());
     memoBox(QStringLiteral("Todo"))->setPlainText(QStringLiteral("typed"));
     QVERIFY(closeWindow(QStringLiteral("Todo")));
-    QCOMPARE(load(QStringLiteral("todo.dat")), QByteArray("#2026-12-13#,\"typed\"\r\n"));
+    QCOMPARE(fileBytes(QStringLiteral("todo.dat")), QByteArray("#2026-12-13#,\"typed\"\r\n"));
 }
 
 void TestMemoFlows::todoShownAgainKeepsEdits()
@@ -342,7 +331,7 @@ void TestMemoFlows::todoShownAgainKeepsEdits()
     QTest::mouseClick(m, Qt::LeftButton);
     QWidget *first = topLevel(QStringLiteral("Todo"));
     memoBox(QStringLiteral("Todo"))->setPlainText(QStringLiteral("unsaved"));
-    store(QStringLiteral("todo.dat"), "#2005-07-02#,\"from disk\"\r\n");
+    writeBytes(QStringLiteral("todo.dat"), "#2005-07-02#,\"from disk\"\r\n");
     QTest::mouseClick(m, Qt::LeftButton);
     QCOMPARE(topLevel(QStringLiteral("Todo")), first);
     QCOMPARE(memoBox(QStringLiteral("Todo"))->toPlainText(), QStringLiteral("unsaved"));
@@ -354,27 +343,27 @@ void TestMemoFlows::positionRestoredAndSaved()
     QCOMPARE(main->pos(), QPoint(0, 0)); // no file yet
     main->move(314, 224);
     main->close();
-    QCOMPARE(load(QStringLiteral("mossbirchpad.ini")), QByteArray("4710,3360\r\n"));
+    QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")), QByteArray("4710,3360\r\n"));
 
     calendar();
     QCOMPARE(main->pos(), QPoint(314, 224));
-    store(QStringLiteral("mossbirchpad.ini"), "0,0\r\n");
+    writeBytes(QStringLiteral("mossbirchpad.ini"), "0,0\r\n");
     main->close(); // rewritten although the window did not move
-    QCOMPARE(load(QStringLiteral("mossbirchpad.ini")), QByteArray("4710,3360\r\n"));
+    QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")), QByteArray("4710,3360\r\n"));
 }
 
 void TestMemoFlows::negativeLeftIsRestored()
 {
-    store(QStringLiteral("mossbirchpad.ini"), "-1200,30\r\n");
+    writeBytes(QStringLiteral("mossbirchpad.ini"), "-1200,30\r\n");
     calendar();
     QCOMPARE(main->pos(), QPoint(-80, 2));
     main->close();
-    QCOMPARE(load(QStringLiteral("mossbirchpad.ini")), QByteArray("-1200,30\r\n"));
+    QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")), QByteArray("-1200,30\r\n"));
 }
 
 void TestMemoFlows::positionOffEveryScreenComesBack()
 {
-    store(QStringLiteral("mossbirchpad.ini"), "300000,30000\r\n");
+    writeBytes(QStringLiteral("mossbirchpad.ini"), "300000,30000\r\n");
     calendar();
     QCOMPARE(main->pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
 }
@@ -394,7 +383,7 @@ void TestMemoFlows::memoOutlivesTheCalendar()
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(todoOpenAfterCalendar);
-    QCOMPARE(load(QStringLiteral("todo.dat")), QByteArray("#2005-07-14#,\"still here\"\r\n"));
+    QCOMPARE(fileBytes(QStringLiteral("todo.dat")), QByteArray("#2005-07-14#,\"still here\"\r\n"));
 }
 
 QTEST_MAIN(TestMemoFlows)

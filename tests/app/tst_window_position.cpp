@@ -1,5 +1,7 @@
 #include "window_position.h"
 
+#include "file_bytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,19 +27,6 @@ private:
     const QString file = QStringLiteral("mossbirchpad.ini");
 };
 
-static void store(const QString &file, const QByteArray &bytes)
-{
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-static QByteArray load(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 void TestWindowPosition::read_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -62,7 +51,7 @@ void TestWindowPosition::read()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QPoint, units);
-    store(file, bytes);
+    writeBytes(file, bytes);
     QCOMPARE(readWindowPosition(file), units);
 }
 
@@ -92,17 +81,17 @@ void TestWindowPosition::write()
     QFETCH(double, left);
     QFETCH(double, top);
     QFETCH(QByteArray, bytes);
-    store(file, QByteArray("99999,99999,and a much longer earlier content\r\n"));
+    writeBytes(file, QByteArray("99999,99999,and a much longer earlier content\r\n"));
     QCOMPARE(writeWindowPosition(file, left, top), QString());
-    QCOMPARE(load(file), bytes);
+    QCOMPARE(fileBytes(file), bytes);
 }
 
 void TestWindowPosition::topOutsideSixteenBitsIsNotSaved()
 {
-    store(file, QByteArray("15,30\r\n"));
+    writeBytes(file, QByteArray("15,30\r\n"));
     QVERIFY(!writeWindowPosition(file, 0, 32768).isEmpty());
     QVERIFY(!writeWindowPosition(file, 0, -32769).isEmpty());
-    QCOMPARE(load(file), QByteArray("15,30\r\n"));
+    QCOMPARE(fileBytes(file), QByteArray("15,30\r\n"));
 }
 
 void TestWindowPosition::failedWriteIsReported()

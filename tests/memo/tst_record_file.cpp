@@ -1,5 +1,7 @@
 #include "record_file.h"
 
+#include "file_bytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -19,19 +21,6 @@ using namespace Qt::StringLiterals;
 using namespace mbp;
 
 namespace {
-
-QByteArray contents(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<cannot open>");
-}
-
-void put(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QString describe(const RecordValue &value)
 {
@@ -152,10 +141,10 @@ void TestRecordFile::writeFixtures()
     QFETCH(QList<RecordItem>, items);
     QFETCH(QByteArray, bytes);
 
-    put(fileName, QByteArray(300, 'x'));
+    writeBytes(fileName, QByteArray(300, 'x'));
     const WriteResult written = RecordFile::writeRecord(fileName, items);
     QVERIFY2(written.ok(), qPrintable(written.error));
-    QCOMPARE(contents(fileName), bytes);
+    QCOMPARE(fileBytes(fileName), bytes);
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{fileName});
 
     QList<RecordValue> values(items.size(), RecordValue(Untouched));
@@ -231,7 +220,7 @@ void TestRecordFile::readCases()
 
     const QString fileName = u"todo.dat"_s;
     if (exists)
-        put(fileName, bytes);
+        writeBytes(fileName, bytes);
 
     QList<RecordValue> values(kinds.size(), RecordValue(Untouched));
     QList<QString> texts(kinds.size(), Untouched);
@@ -258,7 +247,7 @@ void TestRecordFile::readCases()
 void TestRecordFile::invalidBytesAreReportedNotFatal()
 {
     // "日", an undefined byte, then a lead byte whose trail is the closing quote.
-    put(u"memo.dat"_s, QByteArray::fromHex("22 93FA FF 81 22 0D0A"));
+    writeBytes(u"memo.dat"_s, QByteArray::fromHex("22 93FA FF 81 22 0D0A"));
     QString text;
     const ReadResult read = RecordFile::readRecord(u"memo.dat"_s, {&text});
     QVERIFY(read.ok);
@@ -269,13 +258,13 @@ void TestRecordFile::invalidBytesAreReportedNotFatal()
 void TestRecordFile::unencodableRefusedThenReplaced()
 {
     const QByteArray earlier("\"old memo\"\r\n");
-    put(u"memo.dat"_s, earlier);
+    writeBytes(u"memo.dat"_s, earlier);
     const QList<RecordItem> items{QDate(2005, 7, 12), u"wave〜, 😀"_s, u"〜 again"_s};
 
     const WriteResult refused = RecordFile::writeRecord(u"memo.dat"_s, items);
     QCOMPARE(refused.status, WriteResult::Status::Unencodable);
     QCOMPARE(refused.unencodable, u"〜😀"_s);
-    QCOMPARE(contents(u"memo.dat"_s), earlier);
+    QCOMPARE(fileBytes(u"memo.dat"_s), earlier);
 
     QVERIFY(!RecordFile::writeRecord(u"new.dat"_s, items).ok());
     QVERIFY(!QFile::exists(u"new.dat"_s));
@@ -284,7 +273,7 @@ void TestRecordFile::unencodableRefusedThenReplaced()
         RecordFile::writeRecord(u"memo.dat"_s, items, RecordFile::Unencodable::Replace);
     QVERIFY2(replaced.ok(), qPrintable(replaced.error));
     QCOMPARE(replaced.unencodable, u"〜😀"_s);
-    QCOMPARE(contents(u"memo.dat"_s), QByteArray("#2005-07-12#,\"wave?, ?\",\"? again\"\r\n"));
+    QCOMPARE(fileBytes(u"memo.dat"_s), QByteArray("#2005-07-12#,\"wave?, ?\",\"? again\"\r\n"));
 }
 
 void TestRecordFile::itemsWithoutWrittenForm_data()
@@ -305,23 +294,23 @@ void TestRecordFile::itemsWithoutWrittenForm()
     QFETCH(RecordItem, item);
 
     const QByteArray earlier("4710,3360\r\n");
-    put(u"mossbirchpad.ini"_s, earlier);
+    writeBytes(u"mossbirchpad.ini"_s, earlier);
     const WriteResult written = RecordFile::writeRecord(u"mossbirchpad.ini"_s, {u"a"_s, item});
     QCOMPARE(written.status, WriteResult::Status::Failed);
     QVERIFY(!written.error.isEmpty());
-    QCOMPARE(contents(u"mossbirchpad.ini"_s), earlier);
+    QCOMPARE(fileBytes(u"mossbirchpad.ini"_s), earlier);
 }
 
 void TestRecordFile::directoryInTheWay()
 {
     QVERIFY(QDir().mkdir(u"todo.dat"_s));
-    put(u"todo.dat/keep"_s, "kept");
+    writeBytes(u"todo.dat/keep"_s, "kept");
 
     const WriteResult written = RecordFile::writeRecord(u"todo.dat"_s, {u"memo"_s});
     QCOMPARE(written.status, WriteResult::Status::Failed);
     QVERIFY(!written.error.isEmpty());
     QVERIFY(QFileInfo(u"todo.dat"_s).isDir());
-    QCOMPARE(contents(u"todo.dat/keep"_s), QByteArray("kept"));
+    QCOMPARE(fileBytes(u"todo.dat/keep"_s), QByteArray("kept"));
     QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{u"todo.dat"_s});
 }
@@ -341,7 +330,7 @@ void TestRecordFile::fullDiskKeepsEarlierFile()
     QFETCH(qsizetype, memoSize);
 
     const QByteArray earlier("\"the old memo\"\r\n");
-    put(u"memo.dat"_s, earlier);
+    writeBytes(u"memo.dat"_s, earlier);
 
     const pid_t child = fork();
     QVERIFY(child >= 0);
@@ -360,7 +349,7 @@ void TestRecordFile::fullDiskKeepsEarlierFile()
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0); // 1: the failure was not reported
 
-    QCOMPARE(contents(u"memo.dat"_s), earlier);
+    QCOMPARE(fileBytes(u"memo.dat"_s), earlier);
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{u"memo.dat"_s});
 }
 
