@@ -1,10 +1,14 @@
 #!/usr/bin/python3
 """Start-up time of the calendar against an empty Qt window of the same size.
 
-Runs on an X display (DISPLAY must be set; run it under xvfb-run). Each run starts the
+Runs on an X display with a D-Bus session, as a desktop has them:
+    xvfb-run -a dbus-run-session -- bench/startup.py BUILD_DIR [RUNS]
+(without a session bus every Qt program spends tens of milliseconds launching one). Each run
+starts the
 program in a fresh working directory and measures the time from the exec to the MapNotify of
 its first top-level window, seen by listening on the root window. The two programs are run
-alternately, several times, and the medians are printed.
+alternately, several times, and the medians of the wall time and of the CPU time used by
+then are printed.
 
 usage: bench/startup.py BUILD_DIR [RUNS]
 """
@@ -36,12 +40,19 @@ def time_to_map(cmd):
                 ev = d.next_event()
                 if ev.type == X.MapNotify:
                     elapsed = time.perf_counter() - start
+                    cpu = cpu_seconds(proc.pid)
                     break
         finally:
             proc.kill()
             proc.wait()
     d.sync()
-    return elapsed
+    return elapsed, cpu
+
+
+def cpu_seconds(pid):
+    """CPU time the process has used so far: steadier than wall time on a busy machine."""
+    with open(f"/proc/{pid}/schedstat") as f:
+        return int(f.read().split()[0]) / 1e9
 
 
 def peak_rss_kib(cmd):
@@ -66,14 +77,19 @@ def main():
     for cmd in programs.values():  # warm the file cache
         time_to_map(cmd)
     times = {name: [] for name in programs}
+    cpu = {name: [] for name in programs}
     for _ in range(runs):
         for name, cmd in programs.items():
-            times[name].append(time_to_map(cmd))
+            wall, used = time_to_map(cmd)
+            times[name].append(wall)
+            cpu[name].append(used)
     med = {name: statistics.median(t) * 1000 for name, t in times.items()}
+    med_cpu = {name: statistics.median(t) * 1000 for name, t in cpu.items()}
     for name in programs:
         print(f"{name:14s} median {med[name]:7.1f} ms  (min {min(times[name])*1000:.1f}, "
-              f"max {max(times[name])*1000:.1f}, {runs} runs)")
-    print(f"ratio          {med['mossbirchpad'] / med['empty window']:.2f}x")
+              f"max {max(times[name])*1000:.1f}, {runs} runs); CPU {med_cpu[name]:.1f} ms")
+    print(f"ratio          {med['mossbirchpad'] / med['empty window']:.2f}x wall, "
+          f"{med_cpu['mossbirchpad'] / med_cpu['empty window']:.2f}x CPU")
     rss = {name: peak_rss_kib(cmd) for name, cmd in programs.items()}
     if all(rss.values()):
         for name in programs:
