@@ -208,6 +208,14 @@ def read_bytes(path):
         raise Failure(f"{os.path.basename(path)} was not written")
 
 
+def check_position_saved_on_close(desktop, proc, wid, work, expected):
+    """Closes the calendar through the window manager; the program ends and saves where it was."""
+    desktop.close_through_wm(wid)
+    wait_exit(proc, "its window was closed through the window manager")
+    stored = read_bytes(os.path.join(work, "mossbirchpad.ini"))
+    check(stored == expected, f"mossbirchpad.ini holds {stored!r}, expected {expected!r}")
+
+
 def stored_position_round_trip(desktop, prefix, work):
     with open(os.path.join(work, "mossbirchpad.ini"), "wb") as f:
         f.write(b"4530,3015\r\n")
@@ -217,10 +225,7 @@ def stored_position_round_trip(desktop, prefix, work):
 
     desktop.move_through_wm(wid, 200, 150)
     desktop.wait_frame_at(wid, (200, 150))
-    desktop.close_through_wm(wid)
-    wait_exit(proc, "its window was closed through the window manager")
-    stored = read_bytes(os.path.join(work, "mossbirchpad.ini"))
-    check(stored == b"3000,2250\r\n", f"mossbirchpad.ini holds {stored!r} after the move")
+    check_position_saved_on_close(desktop, proc, wid, work, b"3000,2250\r\n")
 
 
 def first_start_at_origin_with_month_title(desktop, prefix, work):
@@ -235,10 +240,7 @@ def first_start_at_origin_with_month_title(desktop, prefix, work):
           f"the window is {desktop.client_size(wid)} pixels, expected 95 × 84")
     desktop.wait_frame_at(wid, (0, 0))
 
-    desktop.close_through_wm(wid)
-    wait_exit(proc, "its window was closed through the window manager")
-    stored = read_bytes(os.path.join(work, "mossbirchpad.ini"))
-    check(stored == b"0,0\r\n", f"mossbirchpad.ini holds {stored!r}")
+    check_position_saved_on_close(desktop, proc, wid, work, b"0,0\r\n")
 
 
 def todo_outlives_calendar(desktop, prefix, work):
