@@ -1,4 +1,5 @@
 #include "calendar_window.h"
+#include "fonts.h"
 
 #include <QApplication>
 

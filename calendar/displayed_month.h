@@ -1,19 +1,14 @@
 #pragma once
 
+#include "number_text.h"
+
 #include <QString>
 #include <QStringView>
 
 namespace mbp {
 
-// A whole number with one blank in front, or its minus sign when negative: " 2005", "-3".
-QString blankLed(int n);
-
 // " 2005年 7月": the window title and the text the month buttons read the month back from.
 QString displayedMonthText(int y, int m);
-
-// The decimal number a text begins with after leading blanks (sign, digits, fraction), or 0
-// when it begins with no number.
-double numericValue(QStringView text);
 
 struct YearMonth {
     int y;

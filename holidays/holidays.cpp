@@ -50,30 +50,27 @@ QList<HolidayMark> monthHolidays(int m, int s, int vernalDay, int autumnalDay)
 {
     QList<HolidayMark> marks;
     auto mark = [&](int day, const QString &name) { marks.append({day, name}); };
+    // A holiday that falls on a Sunday gives the Monday after it as a substitute holiday.
+    auto markWithSubstitute = [&](int day, const QString &name) {
+        mark(day, name);
+        if (weekday(s, day) == Sunday)
+            mark(day + 1, substitute);
+    };
 
     switch (m) {
     case 1:
-        mark(1, QStringLiteral("元日"));
-        if (weekday(s, 1) == Sunday)
-            mark(2, substitute);
+        markWithSubstitute(1, QStringLiteral("元日"));
         mark(nthMonday(s, 2), QStringLiteral("成人の日"));
         break;
     case 2:
-        mark(11, QStringLiteral("建国記念日"));
-        if (weekday(s, 11) == Sunday)
-            mark(12, substitute);
+        markWithSubstitute(11, QStringLiteral("建国記念日"));
         break;
     case 3:
-        if (vernalDay >= 19 && vernalDay <= 21) {
-            mark(vernalDay, QStringLiteral("春分の日"));
-            if (weekday(s, vernalDay) == Sunday)
-                mark(vernalDay + 1, substitute);
-        }
+        if (vernalDay >= 19 && vernalDay <= 21)
+            markWithSubstitute(vernalDay, QStringLiteral("春分の日"));
         break;
     case 4:
-        mark(29, QStringLiteral("昭和の日"));
-        if (weekday(s, 29) == Sunday)
-            mark(30, substitute);
+        markWithSubstitute(29, QStringLiteral("昭和の日"));
         break;
     case 5:
         mark(3, QStringLiteral("憲法記念日"));
@@ -99,9 +96,7 @@ QList<HolidayMark> monthHolidays(int m, int s, int vernalDay, int autumnalDay)
             break;
         }
         mark(aged, QStringLiteral("敬老の日"));
-        mark(autumnalDay, QStringLiteral("秋分の日"));
-        if (weekday(s, autumnalDay) == Sunday)
-            mark(autumnalDay + 1, substitute);
+        markWithSubstitute(autumnalDay, QStringLiteral("秋分の日"));
         if (autumnalDay == aged + 2)
             mark(aged + 1, QStringLiteral("国民の休日"));
         break;
@@ -110,17 +105,11 @@ QList<HolidayMark> monthHolidays(int m, int s, int vernalDay, int autumnalDay)
         mark(nthMonday(s, 2), QStringLiteral("体育の日"));
         break;
     case 11:
-        mark(3, QStringLiteral("文化の日"));
-        if (weekday(s, 3) == Sunday)
-            mark(4, substitute);
-        mark(23, QStringLiteral("勤労感謝の日"));
-        if (weekday(s, 23) == Sunday)
-            mark(24, substitute);
+        markWithSubstitute(3, QStringLiteral("文化の日"));
+        markWithSubstitute(23, QStringLiteral("勤労感謝の日"));
         break;
     case 12:
-        mark(23, QStringLiteral("天皇誕生日"));
-        if (weekday(s, 23) == Sunday)
-            mark(24, substitute);
+        markWithSubstitute(23, QStringLiteral("天皇誕生日"));
         break;
     default: // June, August and anything else carry no holiday
         break;

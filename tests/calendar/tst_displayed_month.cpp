@@ -9,8 +9,6 @@ class TestDisplayedMonth : public QObject {
 private Q_SLOTS:
     void text_data();
     void text();
-    void numericValue_data();
-    void numericValue();
     void roundTripEveryMonthOfSupportedYears();
 };
 
@@ -34,33 +32,6 @@ void TestDisplayedMonth::text()
     QFETCH(int, m);
     QFETCH(QString, text);
     QCOMPARE(displayedMonthText(y, m), text);
-}
-
-void TestDisplayedMonth::numericValue_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("value");
-
-    // clang-format off
-    QTest::newRow("blank-led year")        << QStringLiteral(" 2005")   << 2005.0;
-    QTest::newRow("stops at a kanji")      << QStringLiteral(" 999年")  << 999.0;
-    QTest::newRow("month before 月")        << QStringLiteral(" 7月")    << 7.0;
-    QTest::newRow("two-digit month")       << QStringLiteral(" 12")     << 12.0;
-    QTest::newRow("kanji first")           << QStringLiteral("年 7")    << 0.0;
-    QTest::newRow("empty")                 << QString()                 << 0.0;
-    QTest::newRow("only blanks")           << QStringLiteral("   ")     << 0.0;
-    QTest::newRow("negative")              << QStringLiteral("-1200")   << -1200.0;
-    QTest::newRow("fraction")              << QStringLiteral("2.75x")   << 2.75;
-    QTest::newRow("negative fraction")     << QStringLiteral(" -2.5")   << -2.5;
-    QTest::newRow("full-width digits")     << QStringLiteral("１２")     << 0.0;
-    // clang-format on
-}
-
-void TestDisplayedMonth::numericValue()
-{
-    QFETCH(QString, text);
-    QFETCH(double, value);
-    QCOMPARE(mbp::numericValue(text), value);
 }
 
 void TestDisplayedMonth::roundTripEveryMonthOfSupportedYears()

@@ -1,6 +1,6 @@
-#include "window_position.h"
+#include "window_position_file.h"
 
-#include "displayed_month.h"
+#include "number_text.h"
 #include "record_file.h"
 
 #include <algorithm>
@@ -32,15 +32,20 @@ double numberIn(const RecordValue &value)
 
 } // namespace
 
-QPoint readWindowPosition(const QString &fileName)
+QString WindowPositionFile::fileName() const
+{
+    return QStringLiteral("mossbirchpad.ini");
+}
+
+QPoint WindowPositionFile::load() const
 {
     RecordValue left;
     QString top;
-    RecordFile::readRecord(fileName, {&left, &top});
+    RecordFile::readRecord(fileName(), {&left, &top});
     return QPoint(wholeBelow(numberIn(left)), wholeBelow(numericValue(top)));
 }
 
-QString writeWindowPosition(const QString &fileName, double left, double top)
+QString WindowPositionFile::save(double left, double top) const
 {
     const double rounded = std::nearbyint(top); // the default rounding mode: halves to even
     if (!(rounded >= std::numeric_limits<std::int16_t>::min() &&
@@ -48,8 +53,8 @@ QString writeWindowPosition(const QString &fileName, double left, double top)
         return QStringLiteral("the window's top position %1 is outside what the file can hold")
             .arg(top);
     const WriteResult result =
-        RecordFile::writeRecord(fileName, {RecordItem(static_cast<float>(left)),
-                                           RecordItem(static_cast<std::int16_t>(rounded))});
+        RecordFile::writeRecord(fileName(), {RecordItem(static_cast<float>(left)),
+                                             RecordItem(static_cast<std::int16_t>(rounded))});
     return result.ok() ? QString() : result.error;
 }
 

@@ -9,10 +9,10 @@ namespace mbp {
 namespace {
 
 // Screen readers should meet a cell as a piece of text, not as an anonymous pane.
-QAccessibleInterface *accessibleCell(const QString &className, QObject *object)
+QAccessibleInterface *accessibleCell(const QString &, QObject *object)
 {
-    if (className == QLatin1String("mbp::DayCellWidget") && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::StaticText);
+    if (auto *cell = qobject_cast<DayCellWidget *>(object))
+        return new QAccessibleWidget(cell, QAccessible::StaticText);
     return nullptr;
 }
 

@@ -1,4 +1,4 @@
-#include "window_position.h"
+#include "window_position_file.h"
 
 #include "file_bytes.h"
 
@@ -9,7 +9,7 @@
 
 using namespace mbp;
 
-class TestWindowPosition : public QObject {
+class TestWindowPositionFile : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { QVERIFY(QDir::setCurrent(dir.path())); }
@@ -27,7 +27,7 @@ private:
     const QString file = QStringLiteral("mossbirchpad.ini");
 };
 
-void TestWindowPosition::read_data()
+void TestWindowPositionFile::read_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QPoint>("units");
@@ -47,21 +47,21 @@ void TestWindowPosition::read_data()
     // clang-format on
 }
 
-void TestWindowPosition::read()
+void TestWindowPositionFile::read()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QPoint, units);
     writeBytes(file, bytes);
-    QCOMPARE(readWindowPosition(file), units);
+    QCOMPARE(WindowPositionFile().load(), units);
 }
 
-void TestWindowPosition::readMissingFileGivesOriginAndCreatesNothing()
+void TestWindowPositionFile::readMissingFileGivesOriginAndCreatesNothing()
 {
-    QCOMPARE(readWindowPosition(file), QPoint(0, 0));
+    QCOMPARE(WindowPositionFile().load(), QPoint(0, 0));
     QVERIFY(!QFile::exists(file));
 }
 
-void TestWindowPosition::write_data()
+void TestWindowPositionFile::write_data()
 {
     QTest::addColumn<double>("left");
     QTest::addColumn<double>("top");
@@ -76,30 +76,30 @@ void TestWindowPosition::write_data()
     // clang-format on
 }
 
-void TestWindowPosition::write()
+void TestWindowPositionFile::write()
 {
     QFETCH(double, left);
     QFETCH(double, top);
     QFETCH(QByteArray, bytes);
     writeBytes(file, QByteArray("99999,99999,and a much longer earlier content\r\n"));
-    QCOMPARE(writeWindowPosition(file, left, top), QString());
+    QCOMPARE(WindowPositionFile().save(left, top), QString());
     QCOMPARE(fileBytes(file), bytes);
 }
 
-void TestWindowPosition::topOutsideSixteenBitsIsNotSaved()
+void TestWindowPositionFile::topOutsideSixteenBitsIsNotSaved()
 {
     writeBytes(file, QByteArray("15,30\r\n"));
-    QVERIFY(!writeWindowPosition(file, 0, 32768).isEmpty());
-    QVERIFY(!writeWindowPosition(file, 0, -32769).isEmpty());
+    QVERIFY(!WindowPositionFile().save(0, 32768).isEmpty());
+    QVERIFY(!WindowPositionFile().save(0, -32769).isEmpty());
     QCOMPARE(fileBytes(file), QByteArray("15,30\r\n"));
 }
 
-void TestWindowPosition::failedWriteIsReported()
+void TestWindowPositionFile::failedWriteIsReported()
 {
     QVERIFY(QDir().mkdir(file)); // a directory where the file should be
-    QVERIFY(!writeWindowPosition(file, 15, 30).isEmpty());
+    QVERIFY(!WindowPositionFile().save(15, 30).isEmpty());
     QVERIFY(QDir().rmdir(file));
 }
 
-QTEST_GUILESS_MAIN(TestWindowPosition)
-#include "tst_window_position.moc"
+QTEST_GUILESS_MAIN(TestWindowPositionFile)
+#include "tst_window_position_file.moc"

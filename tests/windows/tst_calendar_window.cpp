@@ -1,5 +1,6 @@
 #include "calendar_window.h"
 #include "day_cell_widget.h"
+#include "fonts.h"
 
 #include <QAccessible>
 #include <QApplication>

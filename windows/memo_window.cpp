@@ -17,20 +17,26 @@ MemoWindow::MemoWindow(SaveAsker ask, const QString &designText, const QRect &ge
     m_text1->setFocus();
 }
 
-void MemoWindow::showStoredMemo(QString stored)
+bool MemoWindow::saveAsking(const SaveAttempt &attempt)
 {
-    m_text1->setPlainText(stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-}
-
-QString MemoWindow::storedMemo() const
-{
-    // Line breaks are stored as CR LF, as the memo files have always held them.
-    return m_text1->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
-}
-
-bool MemoWindow::save(const QString &fileName, const QList<RecordItem> &items)
-{
-    return saveOrAsk(this, fileName, items, m_loadedUnreadable, m_ask);
+    SaveConsent consent;
+    for (;;) {
+        const SaveOutcome problem = attempt(consent);
+        if (!problem)
+            return true;
+        switch (m_ask(this, *problem)) {
+        case SaveChoice::Discard:
+            return true;
+        case SaveChoice::SaveAnyway:
+            if (problem->canSaveAnyway()) {
+                consent.allow(problem->kind);
+                continue;
+            }
+            [[fallthrough]];
+        case SaveChoice::KeepEditing:
+            return false;
+        }
+    }
 }
 
 void MemoWindow::closeEvent(QCloseEvent *event)

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "daily_memo_file.h"
 #include "memo_window.h"
+
+#include <optional>
 
 class QLabel;
 
 namespace mbp {
-
-// " 2005年 7月 12日の予定": the heading of a day's memo, and with ".dat" its file name.
-QString memoTitle(int y, int m, int d);
 
 // The memo window of one day. There is one for the whole program; double-clicking another
 // day switches it to that day. It saves on every closing, under the day its heading names.
@@ -25,6 +25,7 @@ protected:
 
 private:
     QLabel *m_label1;
+    std::optional<DailyMemoFile> m_file; // the day shown; none before the first loadDay
 };
 
 } // namespace mbp

@@ -3,16 +3,16 @@
 #include "daily_memo.h"
 #include "day_cell_widget.h"
 #include "displayed_month.h"
+#include "fonts.h"
 #include "month_grid.h"
 #include "todo_memo.h"
-#include "window_position.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QScreen>
-
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,20 +25,9 @@ constexpr int px(int units)
     return units / Main::UnitsPerPixel;
 }
 
-const QString positionFile = QStringLiteral("mossbirchpad.ini");
-
 QRect unitRect(int x, int y, int w, int h)
 {
     return QRect(px(x), px(y), px(w), px(h));
-}
-
-QFont makeFont(const QString &family, qreal points, bool bold = false, bool italic = false)
-{
-    QFont f(family);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    f.setItalic(italic);
-    return f;
 }
 
 QColor toColor(CellColour colour)
@@ -58,15 +47,6 @@ QColor toColor(CellColour colour)
 
 } // namespace
 
-void installFontSubstitutes()
-{
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), {QStringLiteral("IPAPGothic")});
-    QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
-                               {QStringLiteral("Liberation Serif")});
-    QFont::insertSubstitutions(QStringLiteral("HGS教科書体"),
-                               {QStringLiteral("IPAPMincho"), QStringLiteral("IPAPGothic")});
-}
-
 Main::Main(Clock today, SaveAsker ask, QWidget *parent)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -82,7 +62,7 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
 
     m_label1 = new QLabel(QStringLiteral("月火水木金土日"), this);
     m_label1->setObjectName(QStringLiteral("Label1"));
-    QFont header = makeFont(QStringLiteral("HGS教科書体"), 8.25, true, true);
+    QFont header = designFont(QStringLiteral("HGS教科書体"), 8.25, true, true);
     // The Japanese fonts' hinting programs cost FreeType about 1.5 MB, a fifth of what the
     // whole window adds to an empty one, for seven slanted glyphs that gain nothing from them.
     header.setHintingPreference(QFont::PreferNoHinting);
@@ -92,11 +72,11 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
 
     m_label2 = new QLabel(QStringLiteral("Label2"), this);
     m_label2->setObjectName(QStringLiteral("Label2"));
-    m_label2->setFont(makeFont(QStringLiteral("ＭＳ Ｐゴシック"), 8.25));
+    m_label2->setFont(designFont(QStringLiteral("ＭＳ Ｐゴシック"), 8.25));
     m_label2->setGeometry(unitRect(30, 15, 1350, 135));
     m_label2->hide();
 
-    const QFont cellFont = makeFont(QStringLiteral("Times New Roman"), 6.75);
+    const QFont cellFont = designFont(QStringLiteral("Times New Roman"), 6.75);
     for (int n = 1; n <= MonthGrid::CellCount; ++n) {
         auto *cell = new DayCellWidget(this);
         cell->setObjectName(QStringLiteral("Text%1").arg(n));
@@ -124,7 +104,7 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
         {"Command4", ">>", u"次の年", 930, 300, &Main::Command4_Click},
         {"Command6", "M", u"メモ", 1215, 210, &Main::Command6_Click},
     };
-    const QFont buttonFont = makeFont(QStringLiteral("Times New Roman"), 6);
+    const QFont buttonFont = designFont(QStringLiteral("Times New Roman"), 6);
     for (const ButtonDesign &design : buttons) {
         auto *button = new QPushButton(QString::fromLatin1(design.caption), this);
         button->setObjectName(QString::fromLatin1(design.name));
@@ -146,7 +126,7 @@ void Main::Form_Load()
 // Back where it was closed: top edge first, then left edge.
 void Main::placeWindow()
 {
-    const QPoint units = readWindowPosition(positionFile);
+    const QPoint units = m_positionFile.load();
     auto toPixels = [](int u) { return int(std::floor(double(u) / UnitsPerPixel)); };
     move(x(), toPixels(units.y()));
     move(toPixels(units.x()), y());
@@ -164,7 +144,7 @@ void Main::placeWindow()
 void Main::Form_Unload()
 {
     const QString error =
-        writeWindowPosition(positionFile, double(x()) * UnitsPerPixel, double(y()) * UnitsPerPixel);
+        m_positionFile.save(double(x()) * UnitsPerPixel, double(y()) * UnitsPerPixel);
     // The program is on its way out: a dialog now would only be in the way.
     if (!error.isEmpty())
         qWarning("mossbirchpad: window position not saved: %s", qPrintable(error));

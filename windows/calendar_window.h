@@ -1,13 +1,14 @@
 #pragma once
 
-#include "memo_save.h"
+#include "clock.h"
+#include "save_question.h"
+#include "window_position_file.h"
 
 #include <QDate>
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
-#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -17,13 +18,6 @@ namespace mbp {
 class DailyMemo;
 class DayCellWidget;
 class Todo;
-
-// Where the program learns today's date; tests hand in a fixed day.
-using Clock = std::function<QDate()>;
-
-// Maps the Windows font families the layout was drawn with onto Debian fonts of the same
-// metrics, so that every size and position holds.
-void installFontSubstitutes();
 
 // The calendar window. The displayed year and month live only in the title and in the hidden
 // label Label2; the buttons read them back from there.
@@ -62,6 +56,7 @@ private:
 
     Clock m_today;
     SaveAsker m_ask;
+    WindowPositionFile m_positionFile;
     // Top-level windows of their own: they outlive the calendar and save when they close.
     QPointer<DailyMemo> m_dailyMemo;
     QPointer<Todo> m_todo;

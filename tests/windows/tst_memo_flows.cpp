@@ -1,5 +1,6 @@
 #include "calendar_window.h"
 #include "day_cell_widget.h"
+#include "fonts.h"
 
 #include "file_bytes.h"
 
@@ -229,8 +230,10 @@ void TestMemoFlows::unsavableMemoAsksAndLosesNothing()
     // Back to editing: the window stays, with the text.
     QVERIFY(!closeWindow(QStringLiteral("DailyMemo")));
     QCOMPARE(asked.size(), 1);
-    QVERIFY(asked[0].message.contains(blocked ? july12 : QStringLiteral("🎉")));
-    QCOMPARE(asked[0].canSaveAnyway, !blocked);
+    QCOMPARE(asked[0].kind,
+             blocked ? SaveProblem::Kind::CannotWrite : SaveProblem::Kind::Unencodable);
+    QCOMPARE(asked[0].fileName, july12);
+    QVERIFY(describe(asked[0]).contains(blocked ? july12 : QStringLiteral("🎉")));
     QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), memo);
 
     if (blocked) {

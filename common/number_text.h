@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace mbp {
+
+// A whole number with one blank in front, or its minus sign when negative: " 2005", "-3".
+// The month title and the memo file names are built from it.
+QString blankLed(int n);
+
+// The decimal number a text begins with after leading blanks (sign, digits, fraction), or 0
+// when it begins with no number.
+double numericValue(QStringView text);
+
+} // namespace mbp

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace mbp {
+
+// Why a memo was not saved as it stands. The memo windows ask the user what to do about it.
+struct SaveProblem {
+    enum class Kind {
+        UnreadableBytes, // the file held bytes that could not be decoded; saving replaces them
+        Unencodable,     // the memo holds characters code page 932 cannot store
+        CannotWrite,     // the file could not be created or written
+    };
+    Kind kind;
+    QString fileName;
+    // Unencodable: the characters that cannot be stored, each once. CannotWrite: the reason.
+    QString detail;
+
+    // Whether the user may tell the save to go ahead: a file that cannot be written cannot be
+    // forced.
+    bool canSaveAnyway() const { return kind != Kind::CannotWrite; }
+};
+
+// What the user allowed, one problem at a time, for one save.
+class SaveConsent {
+public:
+    void allow(SaveProblem::Kind kind) { m_allowed.append(kind); }
+    bool allows(SaveProblem::Kind kind) const { return m_allowed.contains(kind); }
+
+private:
+    QList<SaveProblem::Kind> m_allowed;
+};
+
+// Empty when the memo was saved.
+using SaveOutcome = std::optional<SaveProblem>;
+
+} // namespace mbp

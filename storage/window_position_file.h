@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+namespace mbp {
+
+// "mossbirchpad.ini": the calendar window's outer position in 1/1440 inch, left as a
+// single-precision number, top as a 16-bit integer.
+class WindowPositionFile {
+public:
+    QString fileName() const;
+
+    // Left and top, each cut down to the whole number below it. A missing or unreadable file,
+    // or a field that holds no number, gives 0 for that coordinate.
+    QPoint load() const;
+
+    // Writes left as it is and top rounded to the nearest whole number, halves to even.
+    // Returns an empty text on success, else why the position was not saved; a top outside
+    // the 16-bit range is not saved at all.
+    QString save(double left, double top) const;
+};
+
+} // namespace mbp

@@ -1,0 +1,39 @@
+#include "daily_memo.h"
+
+#include "fonts.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+
+namespace mbp {
+
+DailyMemo::DailyMemo(SaveAsker ask)
+    : MemoWindow(std::move(ask), QStringLiteral("Text1"), QRect(47, 50, 311, 170))
+{
+    setObjectName(QStringLiteral("DailyMemo"));
+    setWindowTitle(QStringLiteral("Memo"));
+    setGeometry(224, 189, 408, 269);
+
+    m_label1 = new QLabel(QStringLiteral("Label1"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setFont(designFont(QStringLiteral("ＭＳ Ｐゴシック"), 14.25));
+    m_label1->setAlignment(Qt::AlignCenter);
+    m_label1->setGeometry(41, 12, 319, 36);
+}
+
+void DailyMemo::loadDay(int y, int m, int d)
+{
+    m_file.emplace(y, m, d);
+    m_label1->setText(m_file->title());
+    m_text1->setPlainText(m_file->load());
+}
+
+bool DailyMemo::Form_Unload()
+{
+    if (!m_file)
+        return true; // never showed a day: nothing to save
+    const QString memo = m_text1->toPlainText();
+    return saveAsking([&](const SaveConsent &consent) { return m_file->save(memo, consent); });
+}
+
+} // namespace mbp

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "clock.h"
+#include "memo_window.h"
+#include "todo_file.h"
+
+class QLineEdit;
+
+namespace mbp {
+
+// The one to-do memo, stored with the day it was last closed.
+class Todo : public MemoWindow {
+    Q_OBJECT
+public:
+    explicit Todo(Clock today, SaveAsker ask = askWithMessageBox);
+
+    // Loads the stored to-do memo; a missing or short file leaves the design contents.
+    void Form_Load();
+
+protected:
+    bool Form_Unload() override;
+
+private:
+    Clock m_today;
+    TodoFile m_file;
+    QLineEdit *m_text2;
+};
+
+} // namespace mbp
