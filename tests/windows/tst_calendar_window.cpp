@@ -72,6 +72,7 @@ private Q_SLOTS:
     void marksDoNotOutliveTheirMonth();
     void holidayTodayIsGreenWithName();
     void accessibleNames();
+    void dayCellHoldsAtMostTwoCharacters();
     void textsFitTheirControls();
     void closingTheOnlyWindowEndsTheProgram();
 
@@ -296,6 +297,15 @@ void TestCalendarWindow::accessibleNames()
     // clang-format on
     for (const auto &[name, expected] : buttons)
         QCOMPARE(spoken(c.window.findChild<QPushButton *>(QString::fromLatin1(name))), expected);
+}
+
+void TestCalendarWindow::dayCellHoldsAtMostTwoCharacters()
+{
+    DayCellWidget cell;
+    cell.setText(QStringLiteral("123"));
+    QCOMPARE(cell.text(), QStringLiteral("12"));
+    cell.setText(QStringLiteral("31"));
+    QCOMPARE(cell.text(), QStringLiteral("31"));
 }
 
 // The design leaves a pixel or two around each text; a substitute font with other metrics

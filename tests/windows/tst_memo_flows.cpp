@@ -63,6 +63,7 @@ private Q_SLOTS:
     void cleanup();
 
     void emptyCellOpensNothing();
+    void onlyTheLeftButtonOpensADay();
     void firstMemoOfADay();
     void memoRoundTripsInShiftJis();
     void switchingDaysDropsUnsavedEdits();
@@ -70,11 +71,14 @@ private Q_SLOTS:
     void twoDigitMonthAndOneDigitDay();
     void unsavableMemoAsksAndLosesNothing_data();
     void unsavableMemoAsksAndLosesNothing();
+    void unreadableMemoIsNotOverwrittenUnasked_data();
     void unreadableMemoIsNotOverwrittenUnasked();
     void realMessageBoxKeepsTheWindowOpen();
 
     void todoFirstUse();
     void todoShowsDateOfLastClosing();
+    void todoDateFieldShowsWhatIsStored_data();
+    void todoDateFieldShowsWhatIsStored();
     void todoFileWithOnlyADateKeepsDesignContents();
     void todoShownAgainKeepsEdits();
 
@@ -141,6 +145,16 @@ void TestMemoFlows::emptyCellOpensNothing()
     QTest::mouseDClick(main->findChild<DayCellWidget *>(QStringLiteral("Text1")), Qt::LeftButton);
     QVERIFY(!topLevel(QStringLiteral("DailyMemo")));
     QCOMPARE(QDir().entryList(QDir::Files), QStringList());
+}
+
+void TestMemoFlows::onlyTheLeftButtonOpensADay()
+{
+    calendar();
+    QTest::mouseDClick(cellOf(12), Qt::RightButton);
+    QTest::mouseDClick(cellOf(12), Qt::MiddleButton);
+    QVERIFY(!topLevel(QStringLiteral("DailyMemo")));
+    QTest::mouseDClick(cellOf(12), Qt::LeftButton);
+    QVERIFY(topLevel(QStringLiteral("DailyMemo")));
 }
 
 void TestMemoFlows::firstMemoOfADay()
@@ -247,17 +261,62 @@ void TestMemoFlows::unsavableMemoAsksAndLosesNothing()
     }
 }
 
+void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("unreadable"); // 0xA0 is no character in code page 932
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("savedAnyway");
+
+    QTest::newRow("daily memo") << "DailyMemo" << july12 << QByteArray("\"\xa0\x93\xfa\"\r\n")
+                                << "\uFFFD日" << QByteArray("\"?\x93\xfa\"\r\n");
+    QTest::newRow("to-do memo") << "Todo" << "todo.dat"
+                                << QByteArray("#2005-07-02#,\"\xa0\x93\xfa\"\r\n") << "\uFFFD日"
+                                << QByteArray("#2005-07-14#,\"?\x93\xfa\"\r\n");
+}
+
 void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked()
 {
-    const QByteArray unreadable("\"\xa0\x93\xfa\"\r\n"); // 0xA0 is no character in code page 932
-    writeBytes(july12, unreadable);
+    QFETCH(QString, window);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, unreadable);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, savedAnyway);
+
+    writeBytes(file, unreadable);
     calendar();
-    doubleClick(12);
-    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), QStringLiteral("\uFFFD日"));
-    answers = {SaveChoice::Discard};
-    QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+    if (window == QStringLiteral("Todo"))
+        QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")),
+                          Qt::LeftButton);
+    else
+        doubleClick(12);
+    QCOMPARE(memoBox(window)->toPlainText(), shown);
+
+    // Back to editing: nothing written, the window and its text stay.
+    QVERIFY(!closeWindow(window));
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(fileBytes(july12), unreadable);
+    QCOMPARE(asked[0].kind, SaveProblem::Kind::UnreadableBytes);
+    QCOMPARE(fileBytes(file), unreadable);
+    QCOMPARE(memoBox(window)->toPlainText(), shown);
+
+    // Not saving leaves the file as it was.
+    answers = {SaveChoice::Discard};
+    QVERIFY(closeWindow(window));
+    QCOMPARE(fileBytes(file), unreadable);
+
+    // Saving anyway goes on to the next question: the replacement character cannot be stored.
+    if (window == QStringLiteral("Todo"))
+        QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")),
+                          Qt::LeftButton);
+    else
+        doubleClick(12);
+    asked.clear();
+    answers = {SaveChoice::SaveAnyway, SaveChoice::SaveAnyway};
+    QVERIFY(closeWindow(window));
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[1].kind, SaveProblem::Kind::Unencodable);
+    QCOMPARE(fileBytes(file), savedAnyway);
 }
 
 void TestMemoFlows::realMessageBoxKeepsTheWindowOpen()
@@ -311,6 +370,33 @@ void TestMemoFlows::todoShowsDateOfLastClosing()
     QVERIFY(closeWindow(QStringLiteral("Todo")));
     QCOMPARE(fileBytes(QStringLiteral("todo.dat")),
              QByteArray("#2026-12-13#,\"buy, milk\r\ncall\"\r\n"));
+}
+
+void TestMemoFlows::todoDateFieldShowsWhatIsStored_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("shown");
+
+    // clang-format off
+    QTest::newRow("date, short format")  << QByteArray("#2005-07-02#,\"\"\r\n") << "2005/07/02";
+    QTest::newRow("whole number")        << QByteArray("4710,\"\"\r\n")         << "4710";
+    QTest::newRow("fraction, C locale")  << QByteArray("-2.5,\"\"\r\n")         << "-2.5";
+    QTest::newRow("text")                << QByteArray("\"soon\",\"\"\r\n")     << "soon";
+    QTest::newRow("not a date")          << QByteArray("#2005-13-02#,\"\"\r\n") << "#2005-13-02#";
+    QTest::newRow("empty field")         << QByteArray(",\"\"\r\n")             << "";
+    // clang-format on
+}
+
+void TestMemoFlows::todoDateFieldShowsWhatIsStored()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+    writeBytes(QStringLiteral("todo.dat"), stored);
+    calendar();
+    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
+    QCOMPARE(
+        topLevel(QStringLiteral("Todo"))->findChild<QLineEdit *>(QStringLiteral("Text2"))->text(),
+        shown);
 }
 
 void TestMemoFlows::todoFileWithOnlyADateKeepsDesignContents()
