@@ -10,10 +10,7 @@ class TestCalendarMath : public QObject {
 private Q_SLOTS:
     void workedValues_data();
     void workedValues();
-    void leapFlag_data();
-    void leapFlag();
     void startColumnMatchesGregorianWeekday();
-    void leapCountShiftsInMarch();
 };
 
 void TestCalendarMath::workedValues_data()
@@ -35,6 +32,10 @@ void TestCalendarMath::workedValues_data()
     QTest::newRow("March 1999, Monday")        << 1999 << 3 << 0 << 4 <<   1 << 0;
     QTest::newRow("September 1996, Sunday")    << 1996 << 9 << 1 << 1 <<   1 << 6;
     QTest::newRow("January 1900, Monday")      << 1900 << 1 << 0 << 0 <<  25 << 0;
+    // The leap count moves one step nearer zero after 2000, or one down up to 2000, once the
+    // year's own 29 February is behind; a common year keeps it all year.
+    QTest::newRow("February 2000, Tuesday")    << 2000 << 2 << 1 << 5 <<   1 << 1;
+    QTest::newRow("December 2005, Thursday")   << 2005 << 12 << 0 << 5 << -2 << 3;
     // clang-format on
 }
 
@@ -54,27 +55,8 @@ void TestCalendarMath::workedValues()
     QCOMPARE(startColumn(y, m), s);
 }
 
-void TestCalendarMath::leapFlag_data()
-{
-    QTest::addColumn<int>("y");
-    QTest::addColumn<int>("uru");
-    QTest::newRow("2000, divisible by 400") << 2000 << 1;
-    QTest::newRow("2400, divisible by 400") << 2400 << 1;
-    QTest::newRow("1900, century") << 1900 << 0;
-    QTest::newRow("2100, century") << 2100 << 0;
-    QTest::newRow("2004") << 2004 << 1;
-    QTest::newRow("2005") << 2005 << 0;
-    QTest::newRow("4, first leap year") << 4 << 1;
-}
-
-void TestCalendarMath::leapFlag()
-{
-    QFETCH(int, y);
-    QFETCH(int, uru);
-    QCOMPARE(mbp::leapFlag(y), uru);
-}
-
-// Every month of years 1..9999 against the proleptic Gregorian calendar of QDate.
+// Every month of years 1..9999 against the proleptic Gregorian calendar of QDate: the start
+// column, and through the month's length the leap flag.
 void TestCalendarMath::startColumnMatchesGregorianWeekday()
 {
     for (int y = 1; y <= 9999; ++y) {
@@ -89,17 +71,6 @@ void TestCalendarMath::startColumnMatchesGregorianWeekday()
             QCOMPARE(monthDays(m, mbp::leapFlag(y)), QDate(y, m, 1).daysInMonth());
         }
     }
-}
-
-// The leap count moves one step nearer zero (after 2000) or one down (up to 2000) once the
-// year's own 29 February is behind.
-void TestCalendarMath::leapCountShiftsInMarch()
-{
-    QCOMPARE(yearStart(2004, 2).ad, -1);
-    QCOMPARE(yearStart(2004, 3).ad, -2);
-    QCOMPARE(yearStart(2000, 2).ad, 1);
-    QCOMPARE(yearStart(2000, 3).ad, 0);
-    QCOMPARE(yearStart(2005, 1).ad, yearStart(2005, 12).ad);
 }
 
 QTEST_GUILESS_MAIN(TestCalendarMath)

@@ -21,48 +21,13 @@ int greenCells(const MonthGrid &grid)
 class TestMonthGrid : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void placement_data();
-    void placement();
     void everyMonthMatchesQDate();
     void clearingGivesWeekdayColours();
     void todayMark_data();
     void todayMark();
-    void februaryLayoutsDifferOnlyInDay29();
 };
 
-void TestMonthGrid::placement_data()
-{
-    QTest::addColumn<int>("y");
-    QTest::addColumn<int>("m");
-    QTest::addColumn<int>("firstCell");
-    QTest::addColumn<int>("lastCell");
-
-    // clang-format off
-    QTest::newRow("July 2005, Friday the 1st")       << 2005 << 7  << 5 << 35;
-    QTest::newRow("March 2004, starts on Monday")    << 2004 << 3  << 1 << 31;
-    QTest::newRow("February 2004, starts on Sunday") << 2004 << 2  << 7 << 35;
-    QTest::newRow("October 2005, 31 days from Sat")  << 2005 << 10 << 6 << 36;
-    QTest::newRow("May 2005, 31 days from Sunday")   << 2005 << 5  << 7 << 37;
-    QTest::newRow("April 2007, 30 days from Sunday") << 2007 << 4  << 7 << 36;
-    QTest::newRow("February 2010, 28 from Monday")   << 2010 << 2  << 1 << 28;
-    // clang-format on
-}
-
-void TestMonthGrid::placement()
-{
-    QFETCH(int, y);
-    QFETCH(int, m);
-    QFETCH(int, firstCell);
-    QFETCH(int, lastCell);
-
-    const MonthGrid grid = calender(y, m, farAway);
-    for (int n = 1; n <= MonthGrid::CellCount; ++n) {
-        const QString expected =
-            n >= firstCell && n <= lastCell ? QString::number(n - firstCell + 1) : QString();
-        QCOMPARE(grid.cell(n).text, expected);
-    }
-}
-
+// Day d of every month of years 1..9999 stands in cell s + d, s its weekday from Monday.
 void TestMonthGrid::everyMonthMatchesQDate()
 {
     for (int y = 1; y <= 9999; ++y) {
@@ -134,27 +99,6 @@ void TestMonthGrid::todayMark()
     // The today mark recolours and never takes away a holiday's name.
     const MonthGrid unmarked = calender(y, m, farAway);
     QCOMPARE(grid.cell(greenCell).tooltip, unmarked.cell(greenCell).tooltip);
-}
-
-void TestMonthGrid::februaryLayoutsDifferOnlyInDay29()
-{
-    for (int s = 0; s < 7; ++s) {
-        MonthGrid common, leap;
-        formini(common);
-        formini(leap);
-        feb(common, s);
-        feburu(leap, s);
-        for (int n = 1; n <= MonthGrid::CellCount; ++n) {
-            if (n == s + 29) {
-                QCOMPARE(common.cell(n).text, QString());
-                QCOMPARE(leap.cell(n).text, QStringLiteral("29"));
-                QCOMPARE(leap.cell(n).colour, common.cell(n).colour);
-                QCOMPARE(leap.cell(n).tooltip, QString());
-            } else {
-                QCOMPARE(leap.cell(n), common.cell(n));
-            }
-        }
-    }
 }
 
 QTEST_GUILESS_MAIN(TestMonthGrid)
