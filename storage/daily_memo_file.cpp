@@ -15,16 +15,34 @@ QString DailyMemoFile::title(int y, int m, int d)
            QStringLiteral("日の予定");
 }
 
+namespace {
+
+// Blanks and line ends are all a file can hold and still hold no memo.
+bool holdsNothing(const QByteArray &bytes)
+{
+    for (char c : bytes)
+        if (c != ' ' && c != '\r' && c != '\n')
+            return false;
+    return true;
+}
+
+} // namespace
+
 QString DailyMemoFile::load()
 {
-    QString memo;
-    read({&memo});
-    return fromStored(memo);
+    QString stored;
+    const ReadResult result = read({&stored});
+    const QString memo = fromStored(stored);
+    const bool heldMore = result.fieldsRead == 1
+                              ? !holdsExactly(result.bytes, 0, {RecordItem(toStored(memo))})
+                              : !holdsNothing(result.bytes);
+    noteShown(memo, heldMore);
+    return memo;
 }
 
 SaveOutcome DailyMemoFile::save(const QString &memo, const SaveConsent &consent)
 {
-    return write({RecordItem(toStored(memo))}, consent);
+    return write(memo, {RecordItem(toStored(memo))}, consent);
 }
 
 } // namespace mbp

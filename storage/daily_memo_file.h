@@ -13,7 +13,8 @@ public:
     static QString title(int y, int m, int d);
     QString title() const { return m_title; }
 
-    // The stored memo, with "\n" line breaks; empty when the file is missing or unreadable.
+    // The stored memo, with "\n" line breaks; empty when the file is missing or could not be
+    // read (loadError() says why).
     QString load();
     SaveOutcome save(const QString &memo, const SaveConsent &consent = {});
 

@@ -5,30 +5,94 @@ namespace mbp {
 ReadResult MemoFile::read(const QList<RecordTarget> &targets)
 {
     const ReadResult result = RecordFile::readRecord(m_fileName, targets);
-    m_loadedUnreadable = !result.decodedCleanly;
+    m_existed = result.fileError != FileError::Missing;
+    m_loadError = result.fileError == FileError::Missing ? FileError::None : result.fileError;
+    m_loadedBytes = result.bytes;
+    m_unreadableBytes = !result.decodedCleanly;
     return result;
 }
 
-SaveOutcome MemoFile::write(const QList<RecordItem> &items, const SaveConsent &consent)
+void MemoFile::noteShown(const QString &memo, bool heldMore)
+{
+    m_loadedMemo = memo;
+    m_heldMore = heldMore || m_unreadableBytes;
+}
+
+bool MemoFile::holdsExactly(const QByteArray &bytes, qsizetype from,
+                            const QList<RecordItem> &items)
+{
+    const QByteArray rest = bytes.mid(from);
+    if (items.isEmpty())
+        return rest.isEmpty();
+    const EncodedRecord encoded = RecordFile::encodeRecord(items);
+    return encoded.status == WriteResult::Status::Ok && encoded.bytes == rest;
+}
+
+SaveOutcome MemoFile::write(const QString &memo, const QList<RecordItem> &items,
+                            const SaveConsent &consent)
 {
     using Kind = SaveProblem::Kind;
-    if (m_loadedUnreadable && !consent.allows(Kind::UnreadableBytes))
-        return SaveProblem{Kind::UnreadableBytes, m_fileName, {}};
+    if (m_loadError != FileError::None)
+        return std::nullopt; // never loaded, so never replaced
 
-    const RecordFile::Unencodable mode = consent.allows(Kind::Unencodable)
-                                             ? RecordFile::Unencodable::Replace
-                                             : RecordFile::Unencodable::Refuse;
-    const WriteResult result = RecordFile::writeRecord(m_fileName, items, mode);
-    switch (result.status) {
-    case WriteResult::Status::Ok:
-        m_loadedUnreadable = false; // what is on disk now is what the window shows
-        return std::nullopt;
-    case WriteResult::Status::Unencodable:
-        return SaveProblem{Kind::Unencodable, m_fileName, result.unencodable};
-    case WriteResult::Status::Failed:
-        break;
+    const bool edited = isEdited(memo);
+    const FileContents now = readStoredFile(m_fileName);
+    const bool existsNow = now.status.error != FileError::Missing;
+    if (existsNow && !now.status.ok()) {
+        if (!edited)
+            return std::nullopt;
+        return SaveProblem{Kind::CannotWrite, m_fileName, now.status.systemText, now.status.error};
     }
-    return SaveProblem{Kind::CannotWrite, m_fileName, result.error};
+
+    const bool changed = existsNow != m_existed || now.bytes != m_loadedBytes;
+    if (changed) {
+        if (!edited)
+            return std::nullopt; // the copy on screen is stale; the newer file stays
+        if (!consent.allows(Kind::ChangedElsewhere))
+            return SaveProblem{Kind::ChangedElsewhere, m_fileName, {}};
+        if (existsNow) {
+            const QString copy = unusedSiblingName(m_fileName, QStringLiteral("conflict"));
+            const FileStatus kept = replaceStoredFile(copy, now.bytes);
+            if (!kept.ok())
+                return SaveProblem{Kind::CannotWrite, copy, kept.systemText, kept.error};
+        }
+    } else if (m_heldMore) {
+        if (!edited)
+            return std::nullopt; // nothing typed: leave what the window could not show
+        const Kind kind = m_unreadableBytes ? Kind::UnreadableBytes : Kind::ExtraContent;
+        if (!consent.allows(kind))
+            return SaveProblem{kind, m_fileName, {}};
+    }
+
+    const EncodedRecord encoded =
+        RecordFile::encodeRecord(items, consent.allows(Kind::Unencodable)
+                                            ? RecordFile::Unencodable::Replace
+                                            : RecordFile::Unencodable::Refuse);
+    if (encoded.status == WriteResult::Status::Unencodable)
+        return SaveProblem{Kind::Unencodable, m_fileName, encoded.unencodable};
+    if (encoded.status != WriteResult::Status::Ok)
+        return SaveProblem{Kind::CannotWrite, m_fileName, encoded.error, FileError::Other};
+
+    const FileStatus stored = replaceStoredFile(m_fileName, encoded.bytes);
+    if (!stored.ok()) {
+        // Nothing typed and the file as it was: everything is on disk already.
+        if (!edited && !changed)
+            return std::nullopt;
+        return SaveProblem{Kind::CannotWrite, m_fileName, stored.systemText, stored.error};
+    }
+    m_existed = true;
+    m_loadedBytes = encoded.bytes;
+    m_loadedMemo = memo;
+    m_heldMore = false;
+    m_unreadableBytes = false;
+    return std::nullopt;
+}
+
+QString MemoFile::writeRecovery(const QString &memo) const
+{
+    const QString name = unusedSiblingName(m_fileName, QStringLiteral("recovered"),
+                                           QStringLiteral("txt"));
+    return replaceStoredFile(name, memo.toUtf8()).ok() ? name : QString();
 }
 
 QString MemoFile::fromStored(QString stored)

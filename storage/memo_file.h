@@ -5,19 +5,45 @@
 
 namespace mbp {
 
-// What the two memo files share: they remember what they loaded, so that a save never destroys
-// stored text the window could not show without asking first.
+// What the two memo files share. They remember what they loaded, so that a save never
+// destroys stored text the user has not seen:
+// - a file that could not be read is never written;
+// - a file that changed on disk since it was loaded is not overwritten by an untouched window,
+//   and an edited one asks first (keeping the other text as a conflict copy if told to go on);
+// - a file that held more than the window shows (undecodable bytes, more fields or lines,
+//   anything the window would not write back byte for byte) is left alone by an untouched
+//   window, and an edited one asks first.
 class MemoFile {
 public:
     QString fileName() const { return m_fileName; }
 
+    // Why the file could not be loaded; None when it was read or did not exist yet. A file
+    // that could not be loaded is never written.
+    FileError loadError() const { return m_loadError; }
+
+    // Whether memo differs from what was loaded or last saved.
+    bool isEdited(const QString &memo) const { return memo != m_loadedMemo; }
+
+    // Keeps memo, which could not be stored, in a UTF-8 file next to the stored one whose
+    // name says what it is. Returns that name, or nothing when even that failed.
+    QString writeRecovery(const QString &memo) const;
+
 protected:
     explicit MemoFile(QString fileName) : m_fileName(std::move(fileName)) {}
 
-    // Reads the targets from the file and notes what a later save would replace.
     ReadResult read(const QList<RecordTarget> &targets);
-    // Replaces the file with items, unless a problem needs the user's consent first.
-    SaveOutcome write(const QList<RecordItem> &items, const SaveConsent &consent);
+    // Tells what the window now shows of the file just read (memo, "\n" line breaks) and
+    // whether the file held more than that.
+    void noteShown(const QString &memo, bool heldMore);
+    // Whether bytes, from byte `from` on, are exactly what writing items would give.
+    static bool holdsExactly(const QByteArray &bytes, qsizetype from,
+                             const QList<RecordItem> &items);
+    bool lastReadWasUnclean() const { return m_unreadableBytes; }
+
+    // Stores items, the window's memo in stored form, unless a problem needs the user's
+    // consent first; memo is the text as the window shows it.
+    SaveOutcome write(const QString &memo, const QList<RecordItem> &items,
+                      const SaveConsent &consent);
 
     // The memo box keeps line breaks as "\n"; the files have always held CR LF.
     static QString fromStored(QString stored);
@@ -25,7 +51,12 @@ protected:
 
 private:
     QString m_fileName;
-    bool m_loadedUnreadable = false;
+    FileError m_loadError = FileError::None;
+    bool m_existed = false;
+    QByteArray m_loadedBytes; // the file as it was loaded or last saved
+    QString m_loadedMemo;     // what the window showed of it
+    bool m_heldMore = false;
+    bool m_unreadableBytes = false;
 };
 
 } // namespace mbp

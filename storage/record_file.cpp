@@ -3,8 +3,6 @@
 #include "cp932_codec.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <QSaveFile>
 
 #include <charconv>
 #include <cmath>
@@ -44,12 +42,19 @@ std::optional<QByteArray> dateField(const QDate &date)
     return '#' + date.toString(Qt::ISODate).toLatin1() + '#';
 }
 
-WriteResult failure(const QString &reason)
+// For the details of a message; the windows say what happened in words of their own.
+QString describeFileError(FileError error)
 {
-    WriteResult result;
-    result.status = WriteResult::Status::Failed;
-    result.error = reason;
-    return result;
+    switch (error) {
+    case FileError::Missing:
+        return QStringLiteral("no such file");
+    case FileError::NotRegularFile:
+        return QStringLiteral("not a regular file");
+    case FileError::TooLarge:
+        return QStringLiteral("file too large");
+    default:
+        return QStringLiteral("file error");
+    }
 }
 
 // ---- Reading
@@ -113,6 +118,8 @@ public:
         endField();
         return field;
     }
+
+    qsizetype position() const { return pos; }
 
 private:
     // Skips what stands between a closing quote or number sign and the delimiter, then
@@ -193,9 +200,9 @@ RecordValue anyValue(const Field &field, bool &clean)
 
 } // namespace
 
-WriteResult RecordFile::writeRecord(const QString &fileName, const QList<RecordItem> &items,
-                                    Unencodable mode)
+EncodedRecord RecordFile::encodeRecord(const QList<RecordItem> &items, Unencodable mode)
 {
+    EncodedRecord result;
     QByteArray line;
     QString texts; // every text together, for the report of unencodable characters
     bool unencodable = false;
@@ -215,14 +222,15 @@ WriteResult RecordFile::writeRecord(const QString &fileName, const QList<RecordI
         } else {
             field = dateField(std::get<QDate>(items[i]));
         }
-        if (!field)
-            return failure(
-                QStringLiteral("item %1 cannot be written as a number or date").arg(i + 1));
+        if (!field) {
+            result.error =
+                QStringLiteral("item %1 cannot be written as a number or date").arg(i + 1);
+            return result;
+        }
         line += *field;
     }
     line += "\r\n";
 
-    WriteResult result;
     if (unencodable) {
         result.unencodable = cp932::encode(texts).unencodable;
         if (mode == Unencodable::Refuse) {
@@ -230,42 +238,45 @@ WriteResult RecordFile::writeRecord(const QString &fileName, const QList<RecordI
             return result;
         }
     }
-
-    QSaveFile file(fileName);
-    // Never write over the old file in place: a failure would leave it half written.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(file.errorString());
-    // Qt 6.4's commit() ignores a failure of its own final flush and then renames the short
-    // file into place, so flush first and give up on the first error, keeping its reason.
-    if (file.write(line) != line.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return failure(reason);
-    }
-    if (!file.commit())
-        return failure(file.errorString());
-
     result.status = WriteResult::Status::Ok;
+    result.bytes = line;
+    return result;
+}
+
+WriteResult RecordFile::writeRecord(const QString &fileName, const QList<RecordItem> &items,
+                                    Unencodable mode)
+{
+    const EncodedRecord encoded = encodeRecord(items, mode);
+    WriteResult result;
+    result.status = encoded.status;
+    result.unencodable = encoded.unencodable;
+    result.error = encoded.error;
+    if (encoded.status != WriteResult::Status::Ok)
+        return result;
+
+    const FileStatus stored = replaceStoredFile(fileName, encoded.bytes);
+    if (!stored.ok()) {
+        result.status = WriteResult::Status::Failed;
+        result.fileError = stored.error;
+        result.error = stored.systemText.isEmpty() ? describeFileError(stored.error)
+                                                   : stored.systemText;
+    }
     return result;
 }
 
 ReadResult RecordFile::readRecord(const QString &fileName, const QList<RecordTarget> &targets)
 {
     ReadResult result;
-    QByteArray line;
-    {
-        QFile file(fileName); // ReadOnly never creates the file
-        if (!file.open(QIODevice::ReadOnly)) {
-            result.error = file.errorString();
-            return result;
-        }
-        line = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            result.error = file.errorString();
-            return result;
-        }
+    FileContents contents = readStoredFile(fileName);
+    if (!contents.status.ok()) {
+        result.fileError = contents.status.error;
+        result.error = contents.status.systemText.isEmpty()
+                           ? describeFileError(contents.status.error)
+                           : contents.status.systemText;
+        return result;
     }
+    result.bytes = contents.bytes;
+    const QByteArray &line = result.bytes;
 
     FieldScanner scanner(line);
     for (const RecordTarget &target : targets) {
@@ -283,6 +294,7 @@ ReadResult RecordFile::readRecord(const QString &fileName, const QList<RecordTar
             *std::get<RecordValue *>(target) = anyValue(*field, result.decodedCleanly);
         }
         ++result.fieldsRead;
+        result.fieldEnds.append(scanner.position());
     }
     result.ok = true;
     return result;

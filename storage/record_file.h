@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stored_file.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -29,7 +31,16 @@ struct WriteResult {
     Status status = Status::Failed;
     QString unencodable; // each character that cannot be stored, once, in order of appearance
     QString error;       // the reason, in plain words, when Failed
+    FileError fileError = FileError::None; // what the file system said, when Failed
     bool ok() const { return status == Status::Ok; }
+};
+
+// A record line as bytes, before it is stored.
+struct EncodedRecord {
+    WriteResult::Status status = WriteResult::Status::Failed;
+    QByteArray bytes;
+    QString unencodable;
+    QString error;
 };
 
 struct ReadResult {
@@ -37,6 +48,9 @@ struct ReadResult {
     bool decodedCleanly = true; // false when some bytes were not valid code page 932
     QString error;              // the reason when !ok (missing file, file ended early, ...)
     int fieldsRead = 0;         // how many targets, from the first, got a field
+    FileError fileError = FileError::None; // why the file could not be read, if it could not
+    QByteArray bytes;                      // the whole file as it was read
+    QList<qsizetype> fieldEnds; // for each field read, where the bytes after its delimiter begin
 };
 
 // The line is stored in Windows code page 932. File names are Qt's: UTF-8 on Linux.
@@ -69,9 +83,14 @@ public:
     static WriteResult writeRecord(const QString &fileName, const QList<RecordItem> &items,
                                    Unencodable mode = Unencodable::Refuse);
 
+    // The bytes writeRecord would store, without storing them.
+    static EncodedRecord encodeRecord(const QList<RecordItem> &items,
+                                      Unencodable mode = Unencodable::Refuse);
+
     // Reads one field per target from the start of fileName, storing each field as soon as it
     // is read. Fails when the file is missing or ends before a field has begun; targets after
-    // the failure are left untouched. Never creates the file.
+    // the failure are left untouched. Never creates the file. Only a regular file of at most
+    // MaxStoredFileSize bytes is read; anything else fails at once without blocking.
     static ReadResult readRecord(const QString &fileName, const QList<RecordTarget> &targets);
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stored_file.h"
+
 #include <QList>
 #include <QString>
 
@@ -10,14 +12,18 @@ namespace mbp {
 // Why a memo was not saved as it stands. The memo windows ask the user what to do about it.
 struct SaveProblem {
     enum class Kind {
-        UnreadableBytes, // the file held bytes that could not be decoded; saving replaces them
-        Unencodable,     // the memo holds characters code page 932 cannot store
-        CannotWrite,     // the file could not be created or written
+        UnreadableBytes,  // the file held bytes that could not be decoded; saving replaces them
+        ExtraContent,     // the file held more than the window shows; saving replaces it
+        ChangedElsewhere, // the file changed on disk since it was loaded
+        Unencodable,      // the memo holds characters code page 932 cannot store
+        CannotWrite,      // the file could not be created or written
     };
     Kind kind;
     QString fileName;
-    // Unencodable: the characters that cannot be stored, each once. CannotWrite: the reason.
+    // Unencodable: the characters that cannot be stored, each once. CannotWrite: the system's
+    // own words for the failure.
     QString detail;
+    FileError cause = FileError::None; // CannotWrite: what went wrong
 
     // Whether the user may tell the save to go ahead: a file that cannot be written cannot be
     // forced.
@@ -34,7 +40,7 @@ private:
     QList<SaveProblem::Kind> m_allowed;
 };
 
-// Empty when the memo was saved.
+// Empty when the memo was saved, or when there was nothing that needed saving.
 using SaveOutcome = std::optional<SaveProblem>;
 
 } // namespace mbp

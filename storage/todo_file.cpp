@@ -25,15 +25,26 @@ TodoFile::TodoFile() : MemoFile(QStringLiteral("todo.dat")) {}
 std::optional<TodoFile::Contents> TodoFile::load()
 {
     RecordValue date;
-    QString memo;
-    if (!read({&date, &memo}).ok)
+    QString stored;
+    const ReadResult result = read({&date, &stored});
+    if (!result.ok) {
+        // The window keeps its design contents. A file that holds just a date loses nothing
+        // when its closing writes a complete line; anything else it held would be lost.
+        const QDate *lastClosed = std::get_if<QDate>(&date);
+        const bool onlyADate = result.fieldsRead == 1 && lastClosed &&
+                               holdsExactly(result.bytes, 0, {RecordItem(*lastClosed)});
+        noteShown(QString(), !result.bytes.isEmpty() && !onlyADate);
         return std::nullopt;
-    return Contents{asText(date), fromStored(memo)};
+    }
+    // The date is replaced on every closing, as designed; the memo must come back whole.
+    const QString memo = fromStored(stored);
+    noteShown(memo, !holdsExactly(result.bytes, result.fieldEnds[0], {RecordItem(toStored(memo))}));
+    return Contents{asText(date), memo};
 }
 
 SaveOutcome TodoFile::save(QDate today, const QString &memo, const SaveConsent &consent)
 {
-    return write({RecordItem(today), RecordItem(toStored(memo))}, consent);
+    return write(memo, {RecordItem(today), RecordItem(toStored(memo))}, consent);
 }
 
 } // namespace mbp

@@ -21,19 +21,21 @@ DailyMemo::DailyMemo(SaveAsker ask)
     m_label1->setGeometry(41, 12, 319, 36);
 }
 
-void DailyMemo::loadDay(int y, int m, int d)
+bool DailyMemo::loadDay(int y, int m, int d)
 {
+    if (m_file && !saveAsking())
+        return false;
     m_file.emplace(y, m, d);
     m_label1->setText(m_file->title());
-    m_text1->setPlainText(m_file->load());
+    showLoaded(m_file->load());
+    return true;
 }
 
-bool DailyMemo::Form_Unload()
+SaveOutcome DailyMemo::saveMemo(const QString &memo, const SaveConsent &consent)
 {
     if (!m_file)
-        return true; // never showed a day: nothing to save
-    const QString memo = m_text1->toPlainText();
-    return saveAsking([&](const SaveConsent &consent) { return m_file->save(memo, consent); });
+        return std::nullopt; // never showed a day: nothing to save
+    return m_file->save(memo, consent);
 }
 
 } // namespace mbp

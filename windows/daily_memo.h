@@ -16,12 +16,14 @@ class DailyMemo : public MemoWindow {
 public:
     explicit DailyMemo(SaveAsker ask = askWithMessageBox);
 
-    // Shows day d of month m of year y with its stored memo. What was typed for the day shown
-    // before is dropped, as a double-click on another day always has.
-    void loadDay(int y, int m, int d);
+    // Shows day d of month m of year y with its stored memo. The memo shown before is saved
+    // first, as closing saves it; false, with the window unchanged, when the user chose to
+    // go back to editing it.
+    bool loadDay(int y, int m, int d);
 
 protected:
-    bool Form_Unload() override;
+    MemoFile *memoFile() override { return m_file ? &*m_file : nullptr; }
+    SaveOutcome saveMemo(const QString &memo, const SaveConsent &consent) override;
 
 private:
     QLabel *m_label1;

@@ -1,9 +1,36 @@
 #include "memo_window.h"
 
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QPlainTextEdit>
+#include <QShortcut>
 
 namespace mbp {
+
+namespace {
+
+// Typed text reaches the disk this long after the typing stops.
+constexpr int QuietSaveDelayMs = 2000;
+
+// Word wrapping searches a run without a break opportunity for one, line after line: a pasted
+// run of a megabyte took minutes to lay out. Such a run is broken anywhere instead.
+constexpr qsizetype LongestWrappedWord = 500;
+
+bool hasUnbreakableRun(const QString &text)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        // Japanese text may break between any two characters.
+        if (c.isSpace() || c.unicode() >= 0x2E80) {
+            run = 0;
+        } else if (++run > LongestWrappedWord) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 MemoWindow::MemoWindow(SaveAsker ask, const QString &designText, const QRect &geometry)
     : m_ask(std::move(ask))
@@ -15,15 +42,58 @@ MemoWindow::MemoWindow(SaveAsker ask, const QString &designText, const QRect &ge
     m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text1->setGeometry(geometry);
     m_text1->setFocus();
+
+    m_quietSave.setSingleShot(true);
+    m_quietSave.setInterval(QuietSaveDelayMs);
+    connect(&m_quietSave, &QTimer::timeout, this, &MemoWindow::saveQuietly);
+    connect(m_text1->document(), &QTextDocument::contentsChange, this,
+            [this](int, int, int added) {
+                if (added > LongestWrappedWord)
+                    chooseWrapping();
+            });
+    connect(m_text1, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_loading)
+            m_quietSave.start();
+    });
+
+    auto *saveNow = new QShortcut(QKeySequence::Save, this);
+    connect(saveNow, &QShortcut::activated, this, [this] { saveAsking(); });
+    auto *closeNow = new QShortcut(QKeySequence::Close, this);
+    connect(closeNow, &QShortcut::activated, this, &QWidget::close);
 }
 
-bool MemoWindow::saveAsking(const SaveAttempt &attempt)
+void MemoWindow::showLoaded(const QString &memo)
 {
+    m_loading = true;
+    m_quietSave.stop();
+    const MemoFile *file = memoFile();
+    const bool readable = file && file->loadError() == FileError::None;
+    m_text1->setReadOnly(!readable);
+    m_text1->setPlainText(readable ? memo : describeLoadFailure(*file));
+    chooseWrapping();
+    m_loading = false;
+}
+
+void MemoWindow::chooseWrapping()
+{
+    const QTextOption::WrapMode mode = hasUnbreakableRun(m_text1->toPlainText())
+                                           ? QTextOption::WrapAnywhere
+                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (m_text1->wordWrapMode() != mode)
+        m_text1->setWordWrapMode(mode);
+}
+
+bool MemoWindow::saveAsking()
+{
+    m_quietSave.stop();
+    const QString memo = m_text1->toPlainText();
     SaveConsent consent;
     for (;;) {
-        const SaveOutcome problem = attempt(consent);
-        if (!problem)
+        const SaveOutcome problem = saveMemo(memo, consent);
+        if (!problem) {
+            Q_EMIT saved();
             return true;
+        }
         switch (m_ask(this, *problem)) {
         case SaveChoice::Discard:
             return true;
@@ -37,6 +107,39 @@ bool MemoWindow::saveAsking(const SaveAttempt &attempt)
             return false;
         }
     }
+}
+
+void MemoWindow::saveQuietly()
+{
+    MemoFile *file = memoFile();
+    const QString memo = m_text1->toPlainText();
+    // Only what can be stored as it is, over nothing the user has not seen; anything else
+    // waits for the closing, which asks.
+    if (file && file->isEdited(memo) && !saveMemo(memo, {}))
+        Q_EMIT saved();
+}
+
+QString MemoWindow::saveForShutdown()
+{
+    m_quietSave.stop();
+    MemoFile *file = memoFile();
+    const QString memo = m_text1->toPlainText();
+    if (!file || !file->isEdited(memo))
+        return QString();
+    const SaveOutcome problem = saveMemo(memo, {});
+    if (!problem)
+        return QString();
+    const QString kept = file->writeRecovery(memo);
+    if (kept.isEmpty())
+        return QStringLiteral("%1: %2; the memo could not be kept anywhere: %3")
+            .arg(file->fileName(), describe(*problem), memo);
+    return QStringLiteral("%1: %2; the memo was kept in %3")
+        .arg(file->fileName(), describe(*problem), kept);
+}
+
+bool MemoWindow::Form_Unload()
+{
+    return saveAsking();
 }
 
 void MemoWindow::closeEvent(QCloseEvent *event)

@@ -1,34 +1,58 @@
 #pragma once
 
+#include "memo_file.h"
 #include "save_question.h"
 
+#include <QTimer>
 #include <QWidget>
 
 class QPlainTextEdit;
 
 namespace mbp {
 
-// What the memo windows share: the memo box, and a save on every closing that asks the user
-// when the memo cannot be stored as it stands.
+// What the memo windows share: the memo box, a save on every closing that asks the user when
+// the memo cannot be stored as it stands, a quiet save a moment after typing stops, and Ctrl+S
+// and Ctrl+W.
 class MemoWindow : public QWidget {
     Q_OBJECT
+public:
+    // Saves without asking, for a program that is being ended: what cannot be stored as it
+    // is goes to a recovery file. Returns a line for the user when that happened.
+    QString saveForShutdown();
+
+Q_SIGNALS:
+    // The memo was written to its file.
+    void saved();
+
 protected:
     // The memo box Text1, with its design text, at geometry in the client area.
     MemoWindow(SaveAsker ask, const QString &designText, const QRect &geometry);
 
-    // One try at storing the memo, with what the user has allowed so far.
-    using SaveAttempt = std::function<SaveOutcome(const SaveConsent &)>;
-    // Tries, asking the user about each problem in turn. False when the user went back to
-    // editing; true when the memo was saved or the user chose not to save it.
-    bool saveAsking(const SaveAttempt &attempt);
+    // The stored file the window shows, or nothing before it shows one.
+    virtual MemoFile *memoFile() = 0;
+    // One try at storing the memo box's text, with what the user has allowed so far.
+    virtual SaveOutcome saveMemo(const QString &memo, const SaveConsent &consent) = 0;
 
-    virtual bool Form_Unload() = 0;
+    // Puts a loaded memo into the memo box; a file that could not be read is named instead,
+    // and the box is read-only until another memo is loaded.
+    void showLoaded(const QString &memo);
+
+    // Saves, asking the user about each problem in turn. False when the user went back to
+    // editing; true when the memo was saved or the user chose not to save it.
+    bool saveAsking();
+
+    bool Form_Unload();
     void closeEvent(QCloseEvent *event) override;
 
     QPlainTextEdit *m_text1;
 
 private:
+    void saveQuietly();
+    void chooseWrapping();
+
     SaveAsker m_ask;
+    QTimer m_quietSave;
+    bool m_loading = false;
 };
 
 } // namespace mbp

@@ -1,9 +1,40 @@
 #include "save_question.h"
 
+#include "memo_file.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace mbp {
+
+namespace {
+
+// What happened, in the words a user would use.
+QString cause(FileError error, const QString &systemText)
+{
+    switch (error) {
+    case FileError::DiskFull:
+        return QStringLiteral("ディスクがいっぱいです。");
+    case FileError::NoPermission:
+        return QStringLiteral("このファイルまたはフォルダーに書き込む権限がありません。");
+    case FileError::ReadOnly:
+        return QStringLiteral("ディスクが読み取り専用になっています。");
+    case FileError::FolderGone:
+        return QStringLiteral("保存先のフォルダーがなくなっています。");
+    case FileError::NotRegularFile:
+        return QStringLiteral("その名前のものは普通のファイルではありません。");
+    case FileError::TooLarge:
+        return QStringLiteral("ファイルが大きすぎます。");
+    case FileError::None:
+    case FileError::Missing:
+    case FileError::Other:
+        break;
+    }
+    return systemText.isEmpty() ? QStringLiteral("原因はわかりません。")
+                                : QStringLiteral("(%1)").arg(systemText);
+}
+
+} // namespace
 
 QString describe(const SaveProblem &problem)
 {
@@ -12,6 +43,17 @@ QString describe(const SaveProblem &problem)
         return QStringLiteral("「%1」には読めない文字が含まれていました。"
                               "保存すると、その部分は表示中の内容で置き換えられます。")
             .arg(problem.fileName);
+    case SaveProblem::Kind::ExtraContent:
+        return QStringLiteral("「%1」には、この画面に表示されていない内容も入っていました。\n"
+                              "「このまま保存」: 画面の内容で置き換えます(表示されていない部分は"
+                              "消えます)。\n「保存しない」: ファイルはそのまま残ります。")
+            .arg(problem.fileName);
+    case SaveProblem::Kind::ChangedElsewhere:
+        return QStringLiteral("「%1」は、開いた後にほかのプログラムで変更されました。\n"
+                              "「このまま保存」: 画面の内容で保存し、ほかで変更された内容は"
+                              "「.conflict」の付いた名前で残します。\n"
+                              "「保存しない」: ほかで変更された内容がそのまま残ります。")
+            .arg(problem.fileName);
     case SaveProblem::Kind::Unencodable:
         return QStringLiteral("メモに保存できない文字があります: %1\n"
                               "このまま保存すると、これらの文字は「?」になります。")
@@ -19,8 +61,32 @@ QString describe(const SaveProblem &problem)
     case SaveProblem::Kind::CannotWrite:
         break;
     }
-    return QStringLiteral("メモを「%1」に保存できませんでした。\n%2")
-        .arg(problem.fileName, problem.detail);
+    return QStringLiteral("メモを「%1」に保存できませんでした。%2\n"
+                          "「編集に戻る」で内容は画面に残ります。")
+        .arg(problem.fileName, cause(problem.cause, problem.detail));
+}
+
+QString describeLoadFailure(const MemoFile &file)
+{
+    QString why;
+    switch (file.loadError()) {
+    case FileError::NotRegularFile:
+        why = QStringLiteral("普通のファイルではないため、開きません。");
+        break;
+    case FileError::TooLarge:
+        why = QStringLiteral("%1 MB を超える大きさのため、開きません。")
+                  .arg(MaxStoredFileSize / (1024 * 1024));
+        break;
+    case FileError::NoPermission:
+        why = QStringLiteral("読み取る権限がありません。");
+        break;
+    default:
+        why = QStringLiteral("読み取れませんでした。");
+        break;
+    }
+    return QStringLiteral("このメモのファイル「%1」は%2\n"
+                          "ファイルはそのまま残し、この画面から書き換えることはありません。")
+        .arg(file.fileName(), why);
 }
 
 SaveChoice askWithMessageBox(QWidget *window, const SaveProblem &problem)

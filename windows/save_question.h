@@ -8,6 +8,8 @@ class QWidget;
 
 namespace mbp {
 
+class MemoFile;
+
 // What the user chose when a memo could not be saved as it stands.
 enum class SaveChoice { KeepEditing, SaveAnyway, Discard };
 
@@ -17,6 +19,9 @@ using SaveAsker = std::function<SaveChoice(QWidget *window, const SaveProblem &p
 
 // The question in plain words: what failed, and what saving anyway would do.
 QString describe(const SaveProblem &problem);
+
+// Shown in place of a memo whose file could not be read.
+QString describeLoadFailure(const MemoFile &file);
 
 SaveChoice askWithMessageBox(QWidget *window, const SaveProblem &problem);
 

@@ -34,20 +34,18 @@ Todo::Todo(Clock today, SaveAsker ask)
 void Todo::Form_Load()
 {
     // Both fields change only after a whole read, so a short file keeps the design contents.
-    if (const std::optional<TodoFile::Contents> stored = m_file.load()) {
+    const std::optional<TodoFile::Contents> stored = m_file.load();
+    if (stored)
         m_text2->setText(stored->lastEntry);
-        m_text1->setPlainText(stored->memo);
-    }
+    if (stored || m_file.loadError() != FileError::None)
+        showLoaded(stored ? stored->memo : QString());
 }
 
-bool Todo::Form_Unload()
+SaveOutcome Todo::saveMemo(const QString &memo, const SaveConsent &consent)
 {
-    // The stored date is the day of the last closing; what was typed into the date field is
+    // The stored date is the day of the last save; what was typed into the date field is
     // only shown, never saved.
-    const QString memo = m_text1->toPlainText();
-    const QDate today = m_today();
-    return saveAsking(
-        [&](const SaveConsent &consent) { return m_file.save(today, memo, consent); });
+    return m_file.save(m_today(), memo, consent);
 }
 
 } // namespace mbp

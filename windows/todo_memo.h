@@ -18,7 +18,8 @@ public:
     void Form_Load();
 
 protected:
-    bool Form_Unload() override;
+    MemoFile *memoFile() override { return &m_file; }
+    SaveOutcome saveMemo(const QString &memo, const SaveConsent &consent) override;
 
 private:
     Clock m_today;

@@ -66,7 +66,8 @@ private Q_SLOTS:
     void onlyTheLeftButtonOpensADay();
     void firstMemoOfADay();
     void memoRoundTripsInShiftJis();
-    void switchingDaysDropsUnsavedEdits();
+    void switchingDaysKeepsWhatWasTyped();
+    void switchingDaysStaysWhenTheUserKeepsEditing();
     void memoFollowsItsHeadingNotTheCalendar();
     void twoDigitMonthAndOneDigitDay();
     void unsavableMemoAsksAndLosesNothing_data();
@@ -185,17 +186,35 @@ void TestMemoFlows::memoRoundTripsInShiftJis()
              QStringLiteral("買い物, 牛乳\n日の予定,表"));
 }
 
-void TestMemoFlows::switchingDaysDropsUnsavedEdits()
+// Double-clicking another day saves the day shown first, as closing would.
+void TestMemoFlows::switchingDaysKeepsWhatWasTyped()
 {
     calendar();
     doubleClick(12);
-    QTest::keyClicks(memoBox(QStringLiteral("DailyMemo")), QStringLiteral("lost"));
+    QTest::keyClicks(memoBox(QStringLiteral("DailyMemo")), QStringLiteral("kept 12"));
     doubleClick(13);
+    QCOMPARE(fileBytes(july12), QByteArray("\"kept 12\"\r\n"));
     QCOMPARE(heading(QStringLiteral("DailyMemo")), QStringLiteral(" 2005年 7月 13日の予定"));
     QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), QString());
-    QTest::keyClicks(memoBox(QStringLiteral("DailyMemo")), QStringLiteral("kept"));
+    QTest::keyClicks(memoBox(QStringLiteral("DailyMemo")), QStringLiteral("kept 13"));
+    doubleClick(13); // the same day again: saved, then read back
+    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), QStringLiteral("kept 13"));
     QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
-    QCOMPARE(fileBytes(QStringLiteral(" 2005年 7月 13日の予定.dat")), QByteArray("\"kept\"\r\n"));
+    QCOMPARE(fileBytes(QStringLiteral(" 2005年 7月 13日の予定.dat")), QByteArray("\"kept 13\"\r\n"));
+    QVERIFY(asked.isEmpty());
+}
+
+// When the day shown cannot be saved and the user goes back to editing, the window stays.
+void TestMemoFlows::switchingDaysStaysWhenTheUserKeepsEditing()
+{
+    calendar();
+    doubleClick(12);
+    memoBox(QStringLiteral("DailyMemo"))->setPlainText(QStringLiteral("ok 🎉"));
+    doubleClick(13);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].kind, SaveProblem::Kind::Unencodable);
+    QCOMPARE(heading(QStringLiteral("DailyMemo")), QStringLiteral(" 2005年 7月 12日の予定"));
+    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), QStringLiteral("ok 🎉"));
     QVERIFY(!QFile::exists(july12));
 }
 
@@ -222,7 +241,7 @@ void TestMemoFlows::twoDigitMonthAndOneDigitDay()
 void TestMemoFlows::unsavableMemoAsksAndLosesNothing_data()
 {
     QTest::addColumn<QString>("memo");
-    QTest::addColumn<bool>("blocked");           // a directory stands where the file should be
+    QTest::addColumn<bool>("blocked");           // a directory took the file's place
     QTest::addColumn<QByteArray>("savedAnyway"); // what "save anyway" writes, if offered
 
     QTest::newRow("emoji") << QStringLiteral("ok 🎉") << false << QByteArray("\"ok ?\"\r\n");
@@ -235,11 +254,11 @@ void TestMemoFlows::unsavableMemoAsksAndLosesNothing()
     QFETCH(bool, blocked);
     QFETCH(QByteArray, savedAnyway);
 
-    if (blocked)
-        QVERIFY(QDir().mkdir(july12));
     calendar();
     doubleClick(12);
     memoBox(QStringLiteral("DailyMemo"))->setPlainText(memo);
+    if (blocked)
+        QVERIFY(QDir().mkdir(july12));
 
     // Back to editing: the window stays, with the text.
     QVERIFY(!closeWindow(QStringLiteral("DailyMemo")));
@@ -270,10 +289,10 @@ void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked_data()
     QTest::addColumn<QByteArray>("savedAnyway");
 
     QTest::newRow("daily memo") << "DailyMemo" << july12 << QByteArray("\"\xa0\x93\xfa\"\r\n")
-                                << "\uFFFD日" << QByteArray("\"?\x93\xfa\"\r\n");
+                                << "\uFFFD日" << QByteArray("\"?\x93\xfa!\"\r\n");
     QTest::newRow("to-do memo") << "Todo" << "todo.dat"
                                 << QByteArray("#2005-07-02#,\"\xa0\x93\xfa\"\r\n") << "\uFFFD日"
-                                << QByteArray("#2005-07-14#,\"?\x93\xfa\"\r\n");
+                                << QByteArray("#2005-07-14#,\"?\x93\xfa!\"\r\n");
 }
 
 void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked()
@@ -293,6 +312,19 @@ void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked()
         doubleClick(12);
     QCOMPARE(memoBox(window)->toPlainText(), shown);
 
+    // Nothing typed: the window closes and leaves the file as it is, without a question.
+    QVERIFY(closeWindow(window));
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(fileBytes(file), unreadable);
+    if (window == QStringLiteral("Todo"))
+        QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")),
+                          Qt::LeftButton);
+    else
+        doubleClick(12);
+    memoBox(window)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memoBox(window), QStringLiteral("!"));
+    shown += u'!';
+
     // Back to editing: nothing written, the window and its text stay.
     QVERIFY(!closeWindow(window));
     QCOMPARE(asked.size(), 1);
@@ -311,6 +343,8 @@ void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked()
                           Qt::LeftButton);
     else
         doubleClick(12);
+    memoBox(window)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memoBox(window), QStringLiteral("!"));
     asked.clear();
     answers = {SaveChoice::SaveAnyway, SaveChoice::SaveAnyway};
     QVERIFY(closeWindow(window));
@@ -321,11 +355,12 @@ void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked()
 
 void TestMemoFlows::realMessageBoxKeepsTheWindowOpen()
 {
-    QVERIFY(QDir().mkdir(july12));
     main = std::make_unique<Main>([] { return today; }); // asks with a real message box
     main->Form_Load();
     main->show();
     doubleClick(12);
+    QTest::keyClicks(memoBox(QStringLiteral("DailyMemo")), QStringLiteral("typed"));
+    QVERIFY(QDir().mkdir(july12));
     QString shown;
     QTimer::singleShot(0, this, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -341,7 +376,7 @@ void TestMemoFlows::realMessageBoxKeepsTheWindowOpen()
 
     QVERIFY(QDir().rmdir(july12)); // the way is free again: the next close just saves
     QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
-    QCOMPARE(fileBytes(july12), QByteArray("\"\"\r\n"));
+    QCOMPARE(fileBytes(july12), QByteArray("\"typed\"\r\n"));
 }
 
 void TestMemoFlows::todoFirstUse()

@@ -1,0 +1,262 @@
+#include "stored_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mbp {
+
+namespace {
+
+// What the temporary copy of "name" is called while it is written: hidden, and named so that
+// nothing else in the directory can be taken for one.
+const QString TemporaryInfix = QStringLiteral(".saving-");
+
+FileStatus failure(int errnum)
+{
+    FileError error = FileError::Other;
+    switch (errnum) {
+    case ENOSPC:
+    case EDQUOT:
+        error = FileError::DiskFull;
+        break;
+    case EACCES:
+    case EPERM:
+        error = FileError::NoPermission;
+        break;
+    case EROFS:
+        error = FileError::ReadOnly;
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        error = FileError::FolderGone;
+        break;
+    case EFBIG:
+        error = FileError::TooLarge;
+        break;
+    case EISDIR:
+        error = FileError::NotRegularFile;
+        break;
+    default:
+        break;
+    }
+    return {error, QString::fromLocal8Bit(std::strerror(errnum))};
+}
+
+FileStatus failure(FileError error)
+{
+    return {error, QString()};
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+    // Closes now, so that a failure of the close itself can be reported.
+    int close()
+    {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+QString temporaryPattern(const QString &fileName)
+{
+    return QLatin1Char('.') + fileName + TemporaryInfix;
+}
+
+// Temporaries of fileName in dir: ".name.saving-XXXXXX".
+void removeTemporariesOf(const QDir &dir, const QString &fileName)
+{
+    const QString prefix = temporaryPattern(fileName);
+    const QStringList found = dir.entryList({prefix + QStringLiteral("??????")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : found)
+        QFile::remove(dir.filePath(name));
+}
+
+} // namespace
+
+FileContents readStoredFile(const QString &fileName)
+{
+    FileContents result;
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat st;
+    // Look before opening: opening a FIFO or a device can block or have effects of its own.
+    if (::stat(path.constData(), &st) != 0) {
+        result.status = errno == ENOENT ? failure(FileError::Missing) : failure(errno);
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.status = failure(FileError::NotRegularFile);
+        return result;
+    }
+    Descriptor fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        result.status = errno == ENOENT ? failure(FileError::Missing) : failure(errno);
+        return result;
+    }
+    // Something else may have been put there between the look and the open.
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        result.status = failure(FileError::NotRegularFile);
+        return result;
+    }
+    if (st.st_size > MaxStoredFileSize) {
+        result.status = failure(FileError::TooLarge);
+        return result;
+    }
+
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes.size()) {
+            if (size > MaxStoredFileSize) { // it grew while being read
+                result.status = failure(FileError::TooLarge);
+                return result;
+            }
+            bytes.resize(std::min<qsizetype>(size * 2 + 4096, MaxStoredFileSize + 1));
+        }
+        const ssize_t n = ::read(fd.get(), bytes.data() + size, size_t(bytes.size() - size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            result.status = failure(errno);
+            return result;
+        }
+        if (n == 0)
+            break;
+        size += n;
+    }
+    bytes.truncate(size);
+    result.bytes = bytes;
+    return result;
+}
+
+FileStatus replaceStoredFile(const QString &fileName, const QByteArray &bytes)
+{
+    QString target = fileName;
+    struct stat st;
+    const bool exists = ::stat(QFile::encodeName(fileName).constData(), &st) == 0;
+    if (exists) {
+        if (!S_ISREG(st.st_mode))
+            return failure(FileError::NotRegularFile);
+        // Replace what a symbolic link points at, not the link.
+        const QString canonical = QFileInfo(fileName).canonicalFilePath();
+        if (!canonical.isEmpty())
+            target = canonical;
+    } else if (errno != ENOENT) {
+        return failure(errno);
+    }
+
+    const QFileInfo info(target);
+    const QDir dir = info.dir();
+    removeTemporariesOf(dir, info.fileName());
+
+    QByteArray temporary = QFile::encodeName(dir.filePath(temporaryPattern(info.fileName()))) +
+                           QByteArrayLiteral("XXXXXX");
+    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        return failure(errno);
+
+    auto abandon = [&](int errnum) {
+        ::unlink(temporary.constData());
+        return failure(errnum);
+    };
+    mode_t mode = 0;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd.get(), mode) != 0)
+        return abandon(errno);
+    if (!writeAll(fd.get(), bytes.constData(), bytes.size()))
+        return abandon(errno);
+    // The data must be on the disk before the name points at it, or a power cut after the
+    // rename can leave an empty memo behind.
+    if (::fdatasync(fd.get()) != 0)
+        return abandon(errno);
+    if (fd.close() != 0)
+        return abandon(errno);
+    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
+        return abandon(errno);
+
+    // Makes the rename itself durable.
+    Descriptor directory(
+        ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0)
+        return failure(errno);
+    if (::fsync(directory.get()) != 0 && errno != EINVAL) // some file systems cannot
+        return failure(errno);
+    return {};
+}
+
+QString unusedSiblingName(const QString &fileName, const QString &tag, const QString &suffix)
+{
+    const QFileInfo info(fileName);
+    const QString extension = suffix.isEmpty() ? info.suffix() : suffix;
+    QString stem = info.fileName();
+    if (suffix.isEmpty() && !extension.isEmpty())
+        stem.chop(extension.size() + 1);
+    for (int n = 1;; ++n) {
+        QString name = stem + QLatin1Char('.') + tag;
+        if (n > 1)
+            name += QLatin1Char('-') + QString::number(n);
+        if (!extension.isEmpty())
+            name += QLatin1Char('.') + extension;
+        const QString path = info.dir().filePath(name);
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return info.path() == QStringLiteral(".") ? name : path;
+    }
+}
+
+void removeStaleTemporaries(const QString &directory)
+{
+    static const QRegularExpression temporary(QStringLiteral("^\\..+\\.saving-[A-Za-z0-9]{6}$"));
+    const QDir dir(directory);
+    const QStringList names =
+        dir.entryList({QStringLiteral(".*") + TemporaryInfix + QStringLiteral("*")},
+                      QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names)
+        if (temporary.match(name).hasMatch())
+            QFile::remove(dir.filePath(name));
+}
+
+} // namespace mbp
