@@ -2,7 +2,8 @@
 # Builds the Debian package: build-pkg/mossbirchpad_<version>_<arch>.deb, installable with
 #   sudo apt-get install ./build-pkg/mossbirchpad_*.deb
 # The program is built with the flags Debian builds its packages with (dpkg-buildflags, all
-# hardening on). lintian must find no error and no warning in the package.
+# hardening on). The package is then checked: lintian must find no error and no warning, and
+# scripts/package-check.sh installs it, starts it from its menu entry and removes it again.
 set -euo pipefail
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$src/scripts/install-deps.sh" --package
@@ -44,4 +45,5 @@ else
 fi
 echo "lintian: no error, no warning"
 
+"$src/scripts/package-check.sh" "$deb"
 ls "$deb"
