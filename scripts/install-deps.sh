@@ -9,8 +9,10 @@ packages=(
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
 )
 # CPack reads the libraries' dependencies with dpkg-shlibdeps, and picks the files with file.
+# The package is checked with lintian (which reads the manual pages through man) and, by
+# scripts/package-check.sh, installed and started on Xvfb, its window found with xdotool.
 if [[ "${1:-}" == "--package" ]]; then
-    packages+=(dpkg-dev file)
+    packages+=(dpkg-dev file lintian man-db xvfb xdotool)
 fi
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(xvfb xauth x11-utils openbox xdotool python3-xlib imagemagick
