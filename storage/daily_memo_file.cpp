@@ -33,9 +33,9 @@ QString DailyMemoFile::load()
     QString stored;
     const ReadResult result = read({&stored});
     const QString memo = fromStored(stored);
-    const bool heldMore = result.fieldsRead == 1
-                              ? !holdsExactly(result.bytes, 0, {RecordItem(toStored(memo))})
-                              : !holdsNothing(result.bytes);
+    const bool heldMore =
+        !holdsNothing(result.bytes) &&
+        (result.fieldsRead != 1 || !holdsExactly(result.bytes, 0, {RecordItem(toStored(memo))}));
     noteShown(memo, heldMore);
     return memo;
 }

@@ -18,8 +18,7 @@ void MemoFile::noteShown(const QString &memo, bool heldMore)
     m_heldMore = heldMore || m_unreadableBytes;
 }
 
-bool MemoFile::holdsExactly(const QByteArray &bytes, qsizetype from,
-                            const QList<RecordItem> &items)
+bool MemoFile::holdsExactly(const QByteArray &bytes, qsizetype from, const QList<RecordItem> &items)
 {
     const QByteArray rest = bytes.mid(from);
     if (items.isEmpty())
@@ -64,10 +63,9 @@ SaveOutcome MemoFile::write(const QString &memo, const QList<RecordItem> &items,
             return SaveProblem{kind, m_fileName, {}};
     }
 
-    const EncodedRecord encoded =
-        RecordFile::encodeRecord(items, consent.allows(Kind::Unencodable)
-                                            ? RecordFile::Unencodable::Replace
-                                            : RecordFile::Unencodable::Refuse);
+    const EncodedRecord encoded = RecordFile::encodeRecord(
+        items, consent.allows(Kind::Unencodable) ? RecordFile::Unencodable::Replace
+                                                 : RecordFile::Unencodable::Refuse);
     if (encoded.status == WriteResult::Status::Unencodable)
         return SaveProblem{Kind::Unencodable, m_fileName, encoded.unencodable};
     if (encoded.status != WriteResult::Status::Ok)
@@ -90,8 +88,8 @@ SaveOutcome MemoFile::write(const QString &memo, const QList<RecordItem> &items,
 
 QString MemoFile::writeRecovery(const QString &memo) const
 {
-    const QString name = unusedSiblingName(m_fileName, QStringLiteral("recovered"),
-                                           QStringLiteral("txt"));
+    const QString name =
+        unusedSiblingName(m_fileName, QStringLiteral("recovered"), QStringLiteral("txt"));
     return replaceStoredFile(name, memo.toUtf8()).ok() ? name : QString();
 }
 

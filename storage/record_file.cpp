@@ -258,8 +258,8 @@ WriteResult RecordFile::writeRecord(const QString &fileName, const QList<RecordI
     if (!stored.ok()) {
         result.status = WriteResult::Status::Failed;
         result.fileError = stored.error;
-        result.error = stored.systemText.isEmpty() ? describeFileError(stored.error)
-                                                   : stored.systemText;
+        result.error =
+            stored.systemText.isEmpty() ? describeFileError(stored.error) : stored.systemText;
     }
     return result;
 }

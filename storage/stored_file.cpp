@@ -233,8 +233,8 @@ QString unusedSiblingName(const QString &fileName, const QString &tag, const QSt
     const QFileInfo info(fileName);
     const QString extension = suffix.isEmpty() ? info.suffix() : suffix;
     QString stem = info.fileName();
-    if (suffix.isEmpty() && !extension.isEmpty())
-        stem.chop(extension.size() + 1);
+    if (!info.suffix().isEmpty())
+        stem.chop(info.suffix().size() + 1);
     for (int n = 1;; ++n) {
         QString name = stem + QLatin1Char('.') + tag;
         if (n > 1)

@@ -46,11 +46,10 @@ MemoWindow::MemoWindow(SaveAsker ask, const QString &designText, const QRect &ge
     m_quietSave.setSingleShot(true);
     m_quietSave.setInterval(QuietSaveDelayMs);
     connect(&m_quietSave, &QTimer::timeout, this, &MemoWindow::saveQuietly);
-    connect(m_text1->document(), &QTextDocument::contentsChange, this,
-            [this](int, int, int added) {
-                if (added > LongestWrappedWord)
-                    chooseWrapping();
-            });
+    connect(m_text1->document(), &QTextDocument::contentsChange, this, [this](int, int, int added) {
+        if (added > LongestWrappedWord)
+            chooseWrapping();
+    });
     connect(m_text1, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_loading)
             m_quietSave.start();

@@ -1,0 +1,300 @@
+#include "daily_memo_file.h"
+#include "todo_file.h"
+
+#include "child_process.h"
+#include "file_bytes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using namespace mbp;
+
+namespace {
+
+using Kind = SaveProblem::Kind;
+
+const QDate today(2005, 7, 14);
+const QString july12 = u" 2005年 7月 12日の予定.dat"_s;
+const QByteArray Missing = "<missing>";
+const QByteArray Unchanged = "<unchanged>";
+const QString Untouched = u"<untouched>"_s;
+constexpr int NoProblem = -1;
+
+QByteArray bytesOf(const QString &name)
+{
+    return QFileInfo::exists(name) ? fileBytes(name) : Missing;
+}
+
+void put(const QString &name, const QByteArray &bytes)
+{
+    if (bytes == Missing)
+        QFile::remove(name);
+    else
+        writeBytes(name, bytes);
+}
+
+// One of the two memo files, loaded and saved the way its window does.
+struct Memo {
+    explicit Memo(bool todo) : daily(2005, 7, 12), isTodo(todo) {}
+    QString fileName() const { return isTodo ? todo.fileName() : daily.fileName(); }
+    QString load()
+    {
+        if (!isTodo)
+            return daily.load();
+        const std::optional<TodoFile::Contents> contents = todo.load();
+        return contents ? contents->memo : QString();
+    }
+    SaveOutcome save(const QString &memo, const SaveConsent &consent)
+    {
+        return isTodo ? todo.save(today, memo, consent) : daily.save(memo, consent);
+    }
+    const MemoFile &file() const
+    {
+        return isTodo ? static_cast<const MemoFile &>(todo) : static_cast<const MemoFile &>(daily);
+    }
+    DailyMemoFile daily;
+    TodoFile todo;
+    bool isTodo;
+};
+
+} // namespace
+
+class TestMemoFiles : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void saveNeverDestroysUnseenText_data();
+    void saveNeverDestroysUnseenText();
+    void unloadableFileIsNeverWritten_data();
+    void unloadableFileIsNeverWritten();
+    void unreadableForTheUserIsNeverWritten();
+    void failedSaveOfUntouchedMemoAsksNothing();
+    void recoveryKeepsTheTextInUtf8();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    QString startDir = QDir::currentPath();
+};
+
+void TestMemoFiles::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(dir->path()));
+}
+
+void TestMemoFiles::cleanup()
+{
+    QDir::setCurrent(startDir);
+}
+
+void TestMemoFiles::saveNeverDestroysUnseenText_data()
+{
+    QTest::addColumn<bool>("todo");
+    QTest::addColumn<QByteArray>("before");    // the file when the window loads it
+    QTest::addColumn<QByteArray>("elsewhere"); // what another writer leaves before the save
+    QTest::addColumn<QString>("typed");        // the memo saved
+    QTest::addColumn<bool>("goOn");            // the user answers "save anyway" to the problem
+    QTest::addColumn<int>("problem");          // what the first try reports
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QByteArray>("conflictCopy");
+
+    const QByteArray a("\"a\"\r\n"), b("\"b\"\r\n"), z("\"z\"\r\n");
+    // clang-format off
+    QTest::newRow("new day, untouched: the empty memo is created")
+        << false << Missing << Unchanged << Untouched << false << NoProblem << QByteArray("\"\"\r\n") << Missing;
+    QTest::newRow("as written, untouched: rewritten as it was")
+        << false << a << Unchanged << Untouched << false << NoProblem << a << Missing;
+    QTest::newRow("edited")
+        << false << a << Unchanged << u"b"_s << false << NoProblem << b << Missing;
+    QTest::newRow("changed elsewhere, untouched: the newer file stays")
+        << false << a << z << Untouched << false << NoProblem << z << Missing;
+    QTest::newRow("changed elsewhere, edited: asks")
+        << false << a << z << u"b"_s << false << int(Kind::ChangedElsewhere) << z << Missing;
+    QTest::newRow("changed elsewhere, saved anyway: the other is kept as a copy")
+        << false << a << z << u"b"_s << true << int(Kind::ChangedElsewhere) << b << z;
+    QTest::newRow("deleted elsewhere, edited: asks")
+        << false << a << Missing << u"b"_s << false << int(Kind::ChangedElsewhere) << Missing << Missing;
+    QTest::newRow("created elsewhere for a new day, edited: asks")
+        << false << Missing << z << u"b"_s << false << int(Kind::ChangedElsewhere) << z << Missing;
+    QTest::newRow("unquoted with a comma, untouched: left alone")
+        << false << QByteArray("hello, world\r\n") << Unchanged << Untouched << false << NoProblem
+        << QByteArray("hello, world\r\n") << Missing;
+    QTest::newRow("unquoted with a comma, edited: asks")
+        << false << QByteArray("hello, world\r\n") << Unchanged << u"hello!"_s << false
+        << int(Kind::ExtraContent) << QByteArray("hello, world\r\n") << Missing;
+    QTest::newRow("two lines, edited: asks")
+        << false << QByteArray("\"a\"\r\n\"b\"\r\n") << Unchanged << u"c"_s << false
+        << int(Kind::ExtraContent) << QByteArray("\"a\"\r\n\"b\"\r\n") << Missing;
+    QTest::newRow("text after the closing quote, saved anyway")
+        << false << QByteArray("\"memo\" tail\r\n") << Unchanged << u"memo!"_s << true
+        << int(Kind::ExtraContent) << QByteArray("\"memo!\"\r\n") << Missing;
+    QTest::newRow("bad bytes after the field, edited: asks")
+        << false << QByteArray("\"a\"\xa0\r\n") << Unchanged << u"b"_s << false
+        << int(Kind::ExtraContent) << QByteArray("\"a\"\xa0\r\n") << Missing;
+    QTest::newRow("undecodable bytes, edited: asks")
+        << false << QByteArray("\"\xa0\"\r\n") << Unchanged << u"b"_s << false
+        << int(Kind::UnreadableBytes) << QByteArray("\"\xa0\"\r\n") << Missing;
+    QTest::newRow("lone line feed inside, untouched: left alone")
+        << false << QByteArray("\"a\nb\"\r\n") << Unchanged << Untouched << false << NoProblem
+        << QByteArray("\"a\nb\"\r\n") << Missing;
+    QTest::newRow("only blanks, edited: nothing to lose")
+        << false << QByteArray("  \r\n") << Unchanged << u"b"_s << false << NoProblem << b << Missing;
+    QTest::newRow("doubled quote, untouched: rewritten as it was")
+        << false << QByteArray("\"say \"\"hi\"\"\"\r\n") << Unchanged << Untouched << false
+        << NoProblem << QByteArray("\"say \"\"hi\"\"\"\r\n") << Missing;
+
+    QTest::newRow("to-do, only a date, edited: a complete line")
+        << true << QByteArray("#2005-07-02#\r\n") << Unchanged << u"x"_s << false << NoProblem
+        << QByteArray("#2005-07-14#,\"x\"\r\n") << Missing;
+    QTest::newRow("to-do, a number for a date, untouched: today's date as designed")
+        << true << QByteArray("4710,\"m\"\r\n") << Unchanged << Untouched << false << NoProblem
+        << QByteArray("#2005-07-14#,\"m\"\r\n") << Missing;
+    QTest::newRow("to-do, a third field, edited: asks")
+        << true << QByteArray("#2005-07-02#,\"m\",\"more\"\r\n") << Unchanged << u"m!"_s << false
+        << int(Kind::ExtraContent) << QByteArray("#2005-07-02#,\"m\",\"more\"\r\n") << Missing;
+    QTest::newRow("to-do, a lone note, untouched: left alone")
+        << true << QByteArray("just a note\r\n") << Unchanged << Untouched << false << NoProblem
+        << QByteArray("just a note\r\n") << Missing;
+    QTest::newRow("to-do, changed elsewhere, untouched: the newer file stays")
+        << true << QByteArray("#2005-07-02#,\"m\"\r\n") << QByteArray("#2005-07-13#,\"n\"\r\n")
+        << Untouched << false << NoProblem << QByteArray("#2005-07-13#,\"n\"\r\n") << Missing;
+    // clang-format on
+}
+
+void TestMemoFiles::saveNeverDestroysUnseenText()
+{
+    QFETCH(bool, todo);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, elsewhere);
+    QFETCH(QString, typed);
+    QFETCH(bool, goOn);
+    QFETCH(int, problem);
+    QFETCH(QByteArray, after);
+    QFETCH(QByteArray, conflictCopy);
+
+    Memo memo(todo);
+    put(memo.fileName(), before);
+    const QString shown = memo.load();
+    if (elsewhere != Unchanged)
+        put(memo.fileName(), elsewhere);
+
+    const QString saved = typed == Untouched ? shown : typed;
+    SaveConsent consent;
+    const SaveOutcome first = memo.save(saved, consent);
+    QCOMPARE(first ? int(first->kind) : NoProblem, problem);
+    if (first && goOn) {
+        consent.allow(first->kind);
+        QCOMPARE(memo.save(saved, consent), std::nullopt);
+    }
+    QCOMPARE(bytesOf(memo.fileName()), after);
+    QCOMPARE(bytesOf(todo ? u"todo.conflict.dat"_s : u" 2005年 7月 12日の予定.conflict.dat"_s),
+             conflictCopy);
+    // No temporary file is ever left behind.
+    QVERIFY(QDir().entryList(QDir::Hidden | QDir::Files).filter(u".saving-"_s).isEmpty());
+}
+
+void TestMemoFiles::unloadableFileIsNeverWritten_data()
+{
+    QTest::addColumn<bool>("todo");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("error");
+
+    for (bool todo : {false, true}) {
+        const char *which = todo ? "to-do" : "daily";
+        QTest::addRow("%s, FIFO", which) << todo << u"fifo"_s << int(FileError::NotRegularFile);
+        QTest::addRow("%s, directory", which) << todo << u"dir"_s << int(FileError::NotRegularFile);
+        QTest::addRow("%s, over 4 MB", which) << todo << u"large"_s << int(FileError::TooLarge);
+    }
+}
+
+void TestMemoFiles::unloadableFileIsNeverWritten()
+{
+    QFETCH(bool, todo);
+    QFETCH(QString, kind);
+    QFETCH(int, error);
+
+    Memo memo(todo);
+    const QByteArray name = QFile::encodeName(memo.fileName());
+    if (kind == u"fifo"_s) {
+        QCOMPARE(mkfifo(name.constData(), 0600), 0);
+    } else if (kind == u"dir"_s) {
+        QVERIFY(QDir().mkdir(memo.fileName()));
+    } else {
+        QFile big(memo.fileName());
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.write("\"") == 1 && big.resize(MaxStoredFileSize + 100));
+    }
+    struct stat before;
+    QCOMPARE(stat(name.constData(), &before), 0);
+
+    QCOMPARE(memo.load(), QString());
+    QCOMPARE(int(memo.file().loadError()), error);
+    QCOMPARE(memo.save(u"typed over it"_s, {}), std::nullopt);
+    struct stat after;
+    QCOMPARE(stat(name.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino); // the very same file, not replaced
+    QCOMPARE(after.st_size, before.st_size);
+}
+
+// Permission bits do not stop root, so the reading is done as nobody.
+void TestMemoFiles::unreadableForTheUserIsNeverWritten()
+{
+    const QByteArray stored("\"secret plans\"\r\n");
+    writeBytes(july12, stored);
+    QVERIFY(QFile::setPermissions(july12, {}));
+    QVERIFY(QFile::setPermissions(dir->path(), QFile::Permissions::fromInt(0x7777)));
+    const bool verdict = inChild([] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return false;
+        DailyMemoFile file(2005, 7, 12);
+        return file.load().isEmpty() && file.loadError() == FileError::NoPermission &&
+               !file.save(u"typed"_s).has_value();
+    });
+    QVERIFY(verdict);
+    QVERIFY(QFile::setPermissions(july12, QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(fileBytes(july12), stored);
+}
+
+// A save that fails over a file already holding the memo loses nothing, so nothing is asked.
+void TestMemoFiles::failedSaveOfUntouchedMemoAsksNothing()
+{
+    DailyMemoFile file(2005, 7, 12);
+    writeBytes(july12, "\"kept\"\r\n");
+    const QString shown = file.load();
+    QVERIFY(QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+    const bool verdict = inChild([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return false;
+        // The folder cannot be written now: an untouched memo goes quietly, an edited one asks.
+        const SaveOutcome untouched = file.save(shown);
+        const SaveOutcome edited = file.save(shown + u"!"_s);
+        return !untouched && edited && edited->kind == Kind::CannotWrite &&
+               edited->cause == FileError::NoPermission;
+    });
+    QVERIFY(QFile::setPermissions(dir->path(), QFile::Permissions::fromInt(0x7700)));
+    QVERIFY(verdict);
+    QCOMPARE(fileBytes(july12), QByteArray("\"kept\"\r\n"));
+}
+
+void TestMemoFiles::recoveryKeepsTheTextInUtf8()
+{
+    DailyMemoFile file(2005, 7, 12);
+    file.load();
+    const QString memo = u"牛乳 🎉\nline two"_s;
+    const QString kept = file.writeRecovery(memo);
+    QCOMPARE(kept, u" 2005年 7月 12日の予定.recovered.txt"_s);
+    QCOMPARE(fileBytes(kept), memo.toUtf8());
+    QCOMPARE(file.writeRecovery(memo), u" 2005年 7月 12日の予定.recovered-2.txt"_s);
+    QVERIFY(!QFile::exists(july12));
+}
+
+QTEST_GUILESS_MAIN(TestMemoFiles)
+#include "tst_memo_files.moc"

@@ -1,0 +1,258 @@
+#include "stored_file.h"
+
+#include "child_process.h"
+#include "file_bytes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+
+#include <dlfcn.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+using namespace Qt::StringLiterals;
+using namespace mbp;
+
+// A disk that reports its error only when the data is synced: this test's own fdatasync,
+// which the library's calls reach instead of the C library's.
+static bool failNextSync = false;
+extern "C" int fdatasync(int fd)
+{
+    if (failNextSync) {
+        failNextSync = false;
+        errno = EIO;
+        return -1;
+    }
+    using Sync = int (*)(int);
+    static const auto real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fdatasync"));
+    return real(fd);
+}
+
+namespace {
+
+// Permission bits without Qt's "current user" ones.
+constexpr QFile::Permissions ownerGroupOther = QFile::Permissions::fromInt(0x7077);
+
+QStringList everything()
+{
+    return QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestStoredFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void readsOnlyRegularFiles_data();
+    void readsOnlyRegularFiles();
+    void readRefusesLargeFiles();
+    void replaceLeavesOtherKindsAlone();
+    void replaceFollowsALinkAndKeepsPermissions();
+    void failedSyncIsAFailedSave();
+    void fullDiskKeepsEarlierFile();
+    void vanishedFolderIsNamed();
+    void staleTemporariesAreRemoved();
+    void siblingNamesNeverTakeAnExistingName();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    QString startDir = QDir::currentPath();
+};
+
+void TestStoredFile::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(dir->path()));
+}
+
+void TestStoredFile::cleanup()
+{
+    QDir::setCurrent(startDir);
+}
+
+void TestStoredFile::readsOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("error");
+
+    // clang-format off
+    QTest::newRow("regular file")             << "file"        << int(FileError::None);
+    QTest::newRow("link to a regular file")   << "link"        << int(FileError::None);
+    QTest::newRow("missing")                  << "missing"     << int(FileError::Missing);
+    QTest::newRow("FIFO without a writer")    << "fifo"        << int(FileError::NotRegularFile);
+    QTest::newRow("directory")                << "directory"   << int(FileError::NotRegularFile);
+    QTest::newRow("link to /dev/zero")        << "devzero"     << int(FileError::NotRegularFile);
+    QTest::newRow("socket")                   << "socket"      << int(FileError::NotRegularFile);
+    // clang-format on
+}
+
+void TestStoredFile::readsOnlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, error);
+
+    const QString name = u"todo.dat"_s;
+    const QByteArray bytes("#2005-07-02#,\"memo\"\r\n");
+    int listening = -1;
+    if (kind == u"file"_s) {
+        writeBytes(name, bytes);
+    } else if (kind == u"link"_s) {
+        writeBytes(u"elsewhere.dat"_s, bytes);
+        QVERIFY(QFile::link(u"elsewhere.dat"_s, name));
+    } else if (kind == u"fifo"_s) {
+        QCOMPARE(mkfifo("todo.dat", 0600), 0);
+    } else if (kind == u"directory"_s) {
+        QVERIFY(QDir().mkdir(name));
+    } else if (kind == u"devzero"_s) {
+        QVERIFY(QFile::link(u"/dev/zero"_s, name));
+    } else if (kind == u"socket"_s) {
+        listening = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrcpy(address.sun_path, "todo.dat");
+        QCOMPARE(bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    }
+
+    // A FIFO or a device that blocked or never ended would hang here.
+    const FileContents read = readStoredFile(name);
+    if (listening >= 0)
+        close(listening);
+    QCOMPARE(int(read.status.error), error);
+    QCOMPARE(read.bytes, error == int(FileError::None) ? bytes : QByteArray());
+    QCOMPARE(QFileInfo(name).exists(), kind != u"missing"_s); // reading creates nothing
+}
+
+void TestStoredFile::readRefusesLargeFiles()
+{
+    QFile file(u"big.dat"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(MaxStoredFileSize));
+    file.close();
+    QCOMPARE(readStoredFile(u"big.dat"_s).bytes.size(), MaxStoredFileSize);
+
+    QVERIFY(file.resize(MaxStoredFileSize + 1));
+    const FileContents read = readStoredFile(u"big.dat"_s);
+    QCOMPARE(read.status.error, FileError::TooLarge);
+    QVERIFY(read.bytes.isEmpty());
+}
+
+// A FIFO, a directory or a device in the file's place is neither opened nor replaced.
+void TestStoredFile::replaceLeavesOtherKindsAlone()
+{
+    QCOMPARE(mkfifo("fifo.dat", 0600), 0);
+    QCOMPARE(replaceStoredFile(u"fifo.dat"_s, "x").error, FileError::NotRegularFile);
+    QVERIFY(QFileInfo(u"fifo.dat"_s).isFile() == false && QFileInfo::exists(u"fifo.dat"_s));
+
+    QVERIFY(QFile::link(u"/dev/null"_s, u"null.dat"_s));
+    QCOMPARE(replaceStoredFile(u"null.dat"_s, "x").error, FileError::NotRegularFile);
+    QVERIFY(QFileInfo(u"null.dat"_s).isSymLink());
+    QCOMPARE(everything(), (QStringList{u"fifo.dat"_s, u"null.dat"_s}));
+}
+
+void TestStoredFile::replaceFollowsALinkAndKeepsPermissions()
+{
+    QVERIFY(QDir().mkdir(u"sync"_s));
+    writeBytes(u"sync/todo.dat"_s, "old");
+    QVERIFY(QFile::setPermissions(u"sync/todo.dat"_s, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QFile::link(u"sync/todo.dat"_s, u"todo.dat"_s));
+
+    QVERIFY(replaceStoredFile(u"todo.dat"_s, "new").ok());
+    QVERIFY(QFileInfo(u"todo.dat"_s).isSymLink());
+    QCOMPARE(fileBytes(u"sync/todo.dat"_s), QByteArray("new"));
+    QCOMPARE(QFile::permissions(u"sync/todo.dat"_s) & ownerGroupOther,
+             QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(QDir(u"sync"_s).entryList(QDir::Files | QDir::Hidden), QStringList{u"todo.dat"_s});
+
+    // A new file gets what the umask allows, not the temporary file's 0600.
+    const mode_t mask = umask(022);
+    QVERIFY(replaceStoredFile(u"new.dat"_s, "x").ok());
+    umask(mask);
+    QCOMPARE(QFile::permissions(u"new.dat"_s) & ownerGroupOther,
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
+void TestStoredFile::failedSyncIsAFailedSave()
+{
+    writeBytes(u"memo.dat"_s, "\"old\"\r\n");
+    failNextSync = true;
+    const FileStatus status = replaceStoredFile(u"memo.dat"_s, "\"new\"\r\n");
+    QVERIFY(!failNextSync); // the save did sync
+    QCOMPARE(status.error, FileError::Other);
+    QVERIFY(!status.systemText.isEmpty());
+    QCOMPARE(fileBytes(u"memo.dat"_s), QByteArray("\"old\"\r\n"));
+    QCOMPARE(everything(), QStringList{u"memo.dat"_s});
+}
+
+// A disk too small for the memo: a tmpfs of 16 KiB in a mount namespace of the child's own.
+void TestStoredFile::fullDiskKeepsEarlierFile()
+{
+    if (geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    const QString small = dir->filePath(u"small"_s);
+    QVERIFY(QDir().mkdir(small));
+    const bool verdict = inChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+            return false;
+        if (mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=16k") != 0)
+            return false;
+        const QString memo = small + u"/memo.dat"_s;
+        if (!replaceStoredFile(memo, "\"old\"\r\n").ok())
+            return false;
+        const FileStatus status = replaceStoredFile(memo, QByteArray(64 * 1024, 'x'));
+        return status.error == FileError::DiskFull && readStoredFile(memo).bytes == "\"old\"\r\n" &&
+               QDir(small).entryList(QDir::Files | QDir::Hidden) == QStringList{u"memo.dat"_s};
+    });
+    QVERIFY(verdict);
+}
+
+void TestStoredFile::vanishedFolderIsNamed()
+{
+    QVERIFY(QDir().mkdir(u"gone"_s));
+    QVERIFY(QDir::setCurrent(u"gone"_s));
+    QVERIFY(QDir(dir->path()).rmdir(u"gone"_s));
+    QCOMPARE(replaceStoredFile(u"todo.dat"_s, "x").error, FileError::FolderGone);
+}
+
+void TestStoredFile::staleTemporariesAreRemoved()
+{
+    // clang-format off
+    const QStringList stale = {u".todo.dat.saving-a1B2c3"_s, u". 2005年 7月 12日の予定.dat.saving-Zz9yY8"_s};
+    const QStringList kept  = {u"todo.dat"_s, u"todo.dat.backup"_s, u".todo.dat.saving-toolong"_s,
+                               u"todo.dat.saving-a1B2c3"_s, u"notes.txt"_s};
+    // clang-format on
+    for (const QString &name : stale + kept)
+        writeBytes(name, "x");
+    removeStaleTemporaries(u"."_s);
+    QStringList left = everything();
+    QStringList expected = kept;
+    left.sort();
+    expected.sort();
+    QCOMPARE(left, expected);
+
+    // Saving a file also clears what an earlier save of it left behind.
+    writeBytes(u".todo.dat.saving-q7W8e9"_s, "x");
+    QVERIFY(replaceStoredFile(u"todo.dat"_s, "y").ok());
+    QVERIFY(!QFile::exists(u".todo.dat.saving-q7W8e9"_s));
+}
+
+void TestStoredFile::siblingNamesNeverTakeAnExistingName()
+{
+    QCOMPARE(unusedSiblingName(u"todo.dat"_s, u"conflict"_s), u"todo.conflict.dat"_s);
+    writeBytes(u"todo.conflict.dat"_s, "x");
+    QCOMPARE(unusedSiblingName(u"todo.dat"_s, u"conflict"_s), u"todo.conflict-2.dat"_s);
+    QCOMPARE(unusedSiblingName(u" 2005年 7月 12日の予定.dat"_s, u"recovered"_s, u"txt"_s),
+             u" 2005年 7月 12日の予定.recovered.txt"_s);
+}
+
+QTEST_GUILESS_MAIN(TestStoredFile)
+#include "tst_stored_file.moc"
