@@ -1,7 +1,15 @@
 #include "calendar_window.h"
 #include "fonts.h"
+#include "quit_signals.h"
+#include "single_instance.h"
+#include "stored_file.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
 
 #include <cstring>
 
@@ -26,9 +34,29 @@ int main(int argc, char *argv[])
 {
     preferX11OnWayland(argc, argv);
     QApplication app(argc, argv);
+
+    mbp::SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+                                 QDir::currentPath());
+    if (instance.claim() == mbp::SingleInstance::Claim::Answered)
+        return 0; // the calendar already running here came to the front
+
     mbp::installFontSubstitutes();
     mbp::Main window([] { return QDate::currentDate(); });
+    QObject::connect(&instance, &mbp::SingleInstance::activationRequested, &window,
+                     &mbp::Main::bringToFront);
+
+    // A logout or a kill saves what closing would save, then ends the program.
+    mbp::QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &mbp::QuitSignals::received, &app, [&window] {
+        const QStringList report = window.saveForShutdown();
+        for (const QString &line : report)
+            std::fprintf(stderr, "mossbirchpad: %s\n", qPrintable(line));
+        QCoreApplication::quit();
+    });
+
     window.Form_Load();
     window.show();
+    // Temporary files of saves that a kill interrupted, once the window is up.
+    QTimer::singleShot(0, &app, [] { mbp::removeStaleTemporaries(QDir::currentPath()); });
     return app.exec();
 }

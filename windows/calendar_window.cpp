@@ -150,6 +150,36 @@ void Main::Form_Unload()
         qWarning("mossbirchpad: window position not saved: %s", qPrintable(error));
 }
 
+QStringList Main::saveForShutdown()
+{
+    QStringList report;
+    const QList<MemoWindow *> memos = {m_dailyMemo.data(), m_todo.data()};
+    for (MemoWindow *memo : memos) {
+        if (!memo)
+            continue;
+        const QString line = memo->saveForShutdown();
+        if (!line.isEmpty())
+            report.append(line);
+    }
+    // Once closed, the calendar has saved its position already.
+    if (isVisible())
+        Form_Unload();
+    return report;
+}
+
+void Main::bringToFront()
+{
+    QList<QWidget *> open = {m_todo.data(), m_dailyMemo.data()};
+    open.append(isVisible() ? this : nullptr);
+    for (QWidget *window : open) {
+        if (!window || !window->isVisible())
+            continue;
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
 void Main::closeEvent(QCloseEvent *event)
 {
     Form_Unload();

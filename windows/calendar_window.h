@@ -36,6 +36,13 @@ public:
     // Draws month m of year y into the day cells.
     void calender(int y, int m);
 
+    // Saves what closing would save, without asking anything, for a program that is being
+    // ended: the open memos (what cannot be stored as it is goes to recovery files) and the
+    // window position. Returns a line for the user about each memo that went elsewhere.
+    QStringList saveForShutdown();
+    // Comes to the front, as a second start in the same directory asks.
+    void bringToFront();
+
 public Q_SLOTS:
     void Command1_Click(); // previous month
     void Command2_Click(); // next month

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace mbp;
 
@@ -75,6 +78,11 @@ private Q_SLOTS:
     void unreadableMemoIsNotOverwrittenUnasked_data();
     void unreadableMemoIsNotOverwrittenUnasked();
     void realMessageBoxKeepsTheWindowOpen();
+    void typedTextReachesTheDiskOnItsOwn();
+    void quietSaveWaitsWhenItWouldHaveToAsk();
+    void keysSaveAndClose();
+    void fileThatCannotBeReadIsShownNotOverwritten();
+    void shutdownSavesOrKeepsEverything();
 
     void todoFirstUse();
     void todoShowsDateOfLastClosing();
@@ -200,7 +208,8 @@ void TestMemoFlows::switchingDaysKeepsWhatWasTyped()
     doubleClick(13); // the same day again: saved, then read back
     QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), QStringLiteral("kept 13"));
     QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
-    QCOMPARE(fileBytes(QStringLiteral(" 2005年 7月 13日の予定.dat")), QByteArray("\"kept 13\"\r\n"));
+    QCOMPARE(fileBytes(QStringLiteral(" 2005年 7月 13日の予定.dat")),
+             QByteArray("\"kept 13\"\r\n"));
     QVERIFY(asked.isEmpty());
 }
 
@@ -290,9 +299,9 @@ void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked_data()
 
     QTest::newRow("daily memo") << "DailyMemo" << july12 << QByteArray("\"\xa0\x93\xfa\"\r\n")
                                 << "\uFFFD日" << QByteArray("\"?\x93\xfa!\"\r\n");
-    QTest::newRow("to-do memo") << "Todo" << "todo.dat"
-                                << QByteArray("#2005-07-02#,\"\xa0\x93\xfa\"\r\n") << "\uFFFD日"
-                                << QByteArray("#2005-07-14#,\"?\x93\xfa!\"\r\n");
+    QTest::newRow("to-do memo") << "Todo"
+                                << "todo.dat" << QByteArray("#2005-07-02#,\"\xa0\x93\xfa\"\r\n")
+                                << "\uFFFD日" << QByteArray("#2005-07-14#,\"?\x93\xfa!\"\r\n");
 }
 
 void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked()
@@ -377,6 +386,98 @@ void TestMemoFlows::realMessageBoxKeepsTheWindowOpen()
     QVERIFY(QDir().rmdir(july12)); // the way is free again: the next close just saves
     QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
     QCOMPARE(fileBytes(july12), QByteArray("\"typed\"\r\n"));
+}
+
+void TestMemoFlows::typedTextReachesTheDiskOnItsOwn()
+{
+    calendar();
+    doubleClick(12);
+    QPlainTextEdit *box = memoBox(QStringLiteral("DailyMemo"));
+    QTest::keyClicks(box, QStringLiteral("milk"));
+    box->moveCursor(QTextCursor::Left);
+    const int cursor = box->textCursor().position();
+    QVERIFY(QTest::qWaitFor([] { return QFile::exists(july12); }, 5000));
+    QCOMPARE(fileBytes(july12), QByteArray("\"milk\"\r\n"));
+    QCOMPARE(box->textCursor().position(), cursor); // typing goes on where it was
+    QVERIFY(asked.isEmpty());
+}
+
+// What cannot be stored as it is, or would overwrite what another program wrote, waits for
+// the closing, which asks; a quiet save never opens a dialog.
+void TestMemoFlows::quietSaveWaitsWhenItWouldHaveToAsk()
+{
+    writeBytes(july12, "\"old\"\r\n");
+    calendar();
+    doubleClick(12);
+    memoBox(QStringLiteral("DailyMemo"))->insertPlainText(QStringLiteral(" 🎉"));
+    QTest::qWait(3000); // longer than the quiet save waits
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(fileBytes(july12), QByteArray("\"old\"\r\n"));
+    QVERIFY(!closeWindow(QStringLiteral("DailyMemo")));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].kind, SaveProblem::Kind::Unencodable);
+}
+
+void TestMemoFlows::keysSaveAndClose()
+{
+    calendar();
+    doubleClick(12);
+    // Shortcuts reach the active window only, as on a desktop.
+    QVERIFY(QTest::qWaitForWindowActive(topLevel(QStringLiteral("DailyMemo"))));
+    QPlainTextEdit *box = memoBox(QStringLiteral("DailyMemo"));
+    QTest::keyClicks(box, QStringLiteral("now"));
+    QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(fileBytes(july12), QByteArray("\"now\"\r\n"));
+    QTest::keyClicks(box, QStringLiteral(" and then"));
+    QTest::keyClick(box, Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!topLevel(QStringLiteral("DailyMemo")));
+    QCOMPARE(fileBytes(july12), QByteArray("\"now and then\"\r\n"));
+
+    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowActive(topLevel(QStringLiteral("Todo"))));
+    QTest::keyClicks(memoBox(QStringLiteral("Todo")), QStringLiteral("todo"));
+    QTest::keyClick(memoBox(QStringLiteral("Todo")), Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!topLevel(QStringLiteral("Todo")));
+    QCOMPARE(fileBytes(QStringLiteral("todo.dat")), QByteArray("#2005-07-14#,\"todo\"\r\n"));
+    QVERIFY(asked.isEmpty());
+}
+
+void TestMemoFlows::fileThatCannotBeReadIsShownNotOverwritten()
+{
+    QCOMPARE(mkfifo(QFile::encodeName(july12).constData(), 0600), 0);
+    calendar();
+    doubleClick(12); // would hang here if the FIFO were opened for reading
+    QPlainTextEdit *box = memoBox(QStringLiteral("DailyMemo"));
+    QVERIFY(box->isReadOnly());
+    QVERIFY(box->toPlainText().contains(july12));
+    QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+    QVERIFY(asked.isEmpty());
+    QVERIFY(QFileInfo::exists(july12) && !QFileInfo(july12).isFile());
+
+    doubleClick(13); // the next day opens as usual, editable again
+    QVERIFY(!memoBox(QStringLiteral("DailyMemo"))->isReadOnly());
+}
+
+void TestMemoFlows::shutdownSavesOrKeepsEverything()
+{
+    calendar();
+    main->move(20, 30);
+    doubleClick(12);
+    QTest::keyClicks(memoBox(QStringLiteral("DailyMemo")), QStringLiteral("saved"));
+    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
+    memoBox(QStringLiteral("Todo"))->setPlainText(QStringLiteral("party 🎉"));
+
+    const QStringList report = main->saveForShutdown();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(fileBytes(july12), QByteArray("\"saved\"\r\n"));
+    // The emoji cannot be stored in code page 932: the memo goes whole to a UTF-8 file instead.
+    QVERIFY(!QFile::exists(QStringLiteral("todo.dat")));
+    QCOMPARE(fileBytes(QStringLiteral("todo.recovered.txt")), QStringLiteral("party 🎉").toUtf8());
+    QCOMPARE(report.size(), 1);
+    QVERIFY(report[0].contains(QStringLiteral("todo.recovered.txt")));
+    QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")), QByteArray("300,450\r\n"));
 }
 
 void TestMemoFlows::todoFirstUse()

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+namespace mbp {
+
+// One calendar per working directory: two would edit the same memo files behind each other's
+// backs. The first start listens on a socket in the user's runtime directory, named after the
+// working directory (so the working directory holds only the stored files); a later start
+// there asks it to come to the front and ends.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    SingleInstance(const QString &runtimeDirectory, const QString &workingDirectory,
+                   QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    enum class Claim {
+        First,    // no other calendar runs here: go on
+        Answered, // another calendar runs here and was asked to come to the front
+        Unknown,  // could not tell (no runtime directory): go on, unguarded
+    };
+    Claim claim();
+
+    QString socketPath() const { return m_path; }
+
+Q_SIGNALS:
+    // A later start in the same directory asked this one to come to the front.
+    void activationRequested();
+
+private:
+    bool askRunning();
+    void acceptAll();
+
+    QString m_path;
+    int m_listening = -1;
+    QSocketNotifier *m_notifier = nullptr;
+};
+
+} // namespace mbp
