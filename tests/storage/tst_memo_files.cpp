@@ -269,7 +269,8 @@ void TestMemoFiles::failedSaveOfUntouchedMemoAsksNothing()
     DailyMemoFile file(2005, 7, 12);
     writeBytes(july12, "\"kept\"\r\n");
     const QString shown = file.load();
-    QVERIFY(QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+    // Everyone may read the folder, nobody but root may write to it.
+    QVERIFY(QFile::setPermissions(dir->path(), QFile::Permissions::fromInt(0x5055)));
     const bool verdict = inChild([&] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             return false;

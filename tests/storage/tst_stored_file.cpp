@@ -163,14 +163,14 @@ void TestStoredFile::replaceFollowsALinkAndKeepsPermissions()
 {
     QVERIFY(QDir().mkdir(u"sync"_s));
     writeBytes(u"sync/todo.dat"_s, "old");
-    QVERIFY(QFile::setPermissions(u"sync/todo.dat"_s, QFile::ReadOwner | QFile::WriteOwner));
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(u"sync/todo.dat"_s, shared));
     QVERIFY(QFile::link(u"sync/todo.dat"_s, u"todo.dat"_s));
 
     QVERIFY(replaceStoredFile(u"todo.dat"_s, "new").ok());
     QVERIFY(QFileInfo(u"todo.dat"_s).isSymLink());
     QCOMPARE(fileBytes(u"sync/todo.dat"_s), QByteArray("new"));
-    QCOMPARE(QFile::permissions(u"sync/todo.dat"_s) & ownerGroupOther,
-             QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(QFile::permissions(u"sync/todo.dat"_s) & ownerGroupOther, shared);
     QCOMPARE(QDir(u"sync"_s).entryList(QDir::Files | QDir::Hidden), QStringList{u"todo.dat"_s});
 
     // A new file gets what the umask allows, not the temporary file's 0600.
