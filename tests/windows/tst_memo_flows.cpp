@@ -1,5 +1,6 @@
 #include "calendar_window.h"
 #include "day_cell_widget.h"
+#include "daily_memo_file.h"
 #include "fonts.h"
 
 #include "file_bytes.h"
@@ -82,6 +83,8 @@ private Q_SLOTS:
     void quietSaveWaitsWhenItWouldHaveToAsk();
     void keysSaveAndClose();
     void fileThatCannotBeReadIsShownNotOverwritten();
+    void longRunsWithoutABreakWrapAnywhere_data();
+    void longRunsWithoutABreakWrapAnywhere();
     void shutdownSavesOrKeepsEverything();
 
     void todoFirstUse();
@@ -458,6 +461,38 @@ void TestMemoFlows::fileThatCannotBeReadIsShownNotOverwritten()
 
     doubleClick(13); // the next day opens as usual, editable again
     QVERIFY(!memoBox(QStringLiteral("DailyMemo"))->isReadOnly());
+}
+
+void TestMemoFlows::longRunsWithoutABreakWrapAnywhere_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<bool>("anywhere");
+
+    // clang-format off
+    QTest::newRow("words")                  << QStringLiteral("milk eggs ").repeated(200) << false;
+    QTest::newRow("Japanese without blanks") << QStringLiteral("予定").repeated(1000)      << false;
+    QTest::newRow("a pasted blob")          << QString(2000, u'x')                        << true;
+    // clang-format on
+}
+
+// Word wrapping a long run without a break opportunity takes time that grows with the square
+// of its length: a megabyte froze the window for minutes.
+void TestMemoFlows::longRunsWithoutABreakWrapAnywhere()
+{
+    QFETCH(QString, memo);
+    QFETCH(bool, anywhere);
+    const QTextOption::WrapMode expected =
+        anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+
+    DailyMemoFile(2005, 7, 12).save(memo);
+    calendar();
+    doubleClick(12);
+    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->wordWrapMode(), expected);
+
+    // The same when it is pasted into an empty memo.
+    doubleClick(13);
+    memoBox(QStringLiteral("DailyMemo"))->insertPlainText(memo);
+    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->wordWrapMode(), expected);
 }
 
 void TestMemoFlows::shutdownSavesOrKeepsEverything()
