@@ -53,8 +53,9 @@ void BenchMemo::openScrollClose()
         if (lineLength && memo.size() % lineLength == 0)
             memo += u'\n';
     }
-    const DailyMemoFile file(2005, 7, 12);
-    QVERIFY(!DailyMemoFile(2005, 7, 12).save(memo).has_value());
+    DailyMemoFile file(2005, 7, 12);
+    file.load();
+    QVERIFY(!file.save(memo).has_value());
 
     QBENCHMARK_ONCE
     {

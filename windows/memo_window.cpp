@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QKeySequence>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QShortcut>
 
@@ -30,6 +31,27 @@ bool hasUnbreakableRun(const QString &text)
     return false;
 }
 
+QTextOption::WrapMode wrappingFor(const QString &text)
+{
+    return hasUnbreakableRun(text) ? QTextOption::WrapAnywhere
+                                   : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+// The memo box. A paste switches the wrapping before the text goes in: laying the text out
+// once with the wrong mode is what takes the time.
+class MemoBox : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        if (source->hasText() && wrappingFor(source->text()) == QTextOption::WrapAnywhere)
+            setWordWrapMode(QTextOption::WrapAnywhere);
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+};
+
 } // namespace
 
 MemoWindow::MemoWindow(SaveAsker ask, const QString &designText, const QRect &geometry)
@@ -37,7 +59,7 @@ MemoWindow::MemoWindow(SaveAsker ask, const QString &designText, const QRect &ge
 {
     // Not owned by the calendar: each memo window lives until it is closed, and is then gone.
     setAttribute(Qt::WA_DeleteOnClose);
-    m_text1 = new QPlainTextEdit(designText, this);
+    m_text1 = new MemoBox(designText, this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text1->setGeometry(geometry);
@@ -67,17 +89,16 @@ void MemoWindow::showLoaded(const QString &memo)
     m_quietSave.stop();
     const MemoFile *file = memoFile();
     const bool readable = file && file->loadError() == FileError::None;
+    const QString shown = readable ? memo : describeLoadFailure(*file);
     m_text1->setReadOnly(!readable);
-    m_text1->setPlainText(readable ? memo : describeLoadFailure(*file));
-    chooseWrapping();
+    m_text1->setWordWrapMode(wrappingFor(shown));
+    m_text1->setPlainText(shown);
     m_loading = false;
 }
 
 void MemoWindow::chooseWrapping()
 {
-    const QTextOption::WrapMode mode = hasUnbreakableRun(m_text1->toPlainText())
-                                           ? QTextOption::WrapAnywhere
-                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    const QTextOption::WrapMode mode = wrappingFor(m_text1->toPlainText());
     if (m_text1->wordWrapMode() != mode)
         m_text1->setWordWrapMode(mode);
 }

@@ -1,11 +1,12 @@
 #include "calendar_window.h"
-#include "day_cell_widget.h"
 #include "daily_memo_file.h"
+#include "day_cell_widget.h"
 #include "fonts.h"
 
 #include "file_bytes.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -489,8 +490,13 @@ void TestMemoFlows::longRunsWithoutABreakWrapAnywhere()
     doubleClick(12);
     QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->wordWrapMode(), expected);
 
-    // The same when it is pasted into an empty memo.
+    // The same when it is pasted, or typed, into an empty memo.
     doubleClick(13);
+    QApplication::clipboard()->setText(memo);
+    memoBox(QStringLiteral("DailyMemo"))->paste();
+    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), memo);
+    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->wordWrapMode(), expected);
+    doubleClick(14);
     memoBox(QStringLiteral("DailyMemo"))->insertPlainText(memo);
     QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->wordWrapMode(), expected);
 }
