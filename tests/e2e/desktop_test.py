@@ -52,9 +52,10 @@ def month_title(day):
 
 
 class Desktop:
-    """An X server of our own with openbox on it."""
+    """An X server of our own with openbox on it (or, for window_manager=False, without one
+    until start_window_manager())."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, window_manager=True):
         self.programs = []
         self.wm = None
         read_end, write_end = os.pipe()
@@ -67,12 +68,12 @@ class Desktop:
             number = f.readline().strip()
         try:
             check(number, "Xvfb did not start")
-            self.start_session(workdir, number)
+            self.start_session(workdir, number, window_manager)
         except BaseException:
             self.close()
             raise
 
-    def start_session(self, workdir, number):
+    def start_session(self, workdir, number, window_manager=True):
         self.env = dict(os.environ)
         for name in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
                      "XDG_DATA_HOME"):
@@ -83,7 +84,8 @@ class Desktop:
                         XDG_CONFIG_HOME=os.path.join(workdir, "config"))
         self.d = display.Display(self.env["DISPLAY"])
         self.root = self.d.screen().root
-        self.start_window_manager()
+        if window_manager:
+            self.start_window_manager()
 
     def start_window_manager(self):
         """Starts openbox and returns once it takes on new windows."""
@@ -228,7 +230,7 @@ class Desktop:
         name = self.window(wid).get_full_property(Xatom.WM_NAME, X.AnyPropertyType)
         return name.value.decode("latin-1") if name else ""
 
-    def shown_window(self, proc, what, wanted=lambda wid: True):
+    def shown_window(self, proc, what, wanted=lambda wid: True, timeout=TIMEOUT):
         def probe():
             check(proc.poll() is None, f"the program exited ({proc.returncode}) "
                   f"while the test waited for {what}")
@@ -239,7 +241,7 @@ class Desktop:
                 except error.BadWindow:
                     pass
             return None
-        return wait_for(what, probe, seen=lambda: self.windows_seen(proc.pid))
+        return wait_for(what, probe, timeout, lambda: self.windows_seen(proc.pid))
 
     def viewable(self, wid):
         try:
@@ -419,10 +421,49 @@ def desktop_entry_starts_in_data_home(desktop, prefix, work):
               "into the directory it was started from")
 
 
+def late_window_manager(desktop, prefix, work):
+    """The harness itself, on a desktop whose window manager starts late: a timeout names the
+    window no window manager took on, the wait for a window manager fails while there is none,
+    and once openbox runs it takes on the window that was already mapped."""
+    before = datetime.date.today()
+    proc = start(desktop, prefix, work)
+    wid = wait_for("the calendar window to be mapped without a window manager",
+                   lambda: next((w for w in desktop.unmanaged_windows(proc.pid)
+                                 if desktop.viewable(w)), None))
+    after = datetime.date.today()
+    try:
+        desktop.shown_window(proc, "the calendar window", timeout=1)
+    except Failure as failure:
+        said = str(failure)
+    else:
+        raise Failure("a window that no window manager took on counted as shown")
+    expected = f"not taken on, a child of the root: {wid:#x} viewable, no WM_STATE"
+    check(expected in said, f"the timeout said {said!r}; expected it to name {expected!r}")
+    check(any(f"title {month_title(day)!r}" in said for day in (before, after)),
+          f"the timeout said {said!r}; expected it to give the window's title")
+
+    try:
+        desktop.wait_until_managing(timeout=1)
+    except Failure as failure:
+        check("no WM_STATE" in str(failure),
+              f"the wait for a window manager failed with {failure}")
+    else:
+        raise Failure("the wait for a window manager passed with none running")
+
+    desktop.start_window_manager()
+    shown = desktop.shown_window(proc, "openbox to take on the calendar window")
+    check(shown == wid, f"openbox shows window {shown:#x}, expected {wid:#x}")
+    desktop.close_through_wm(wid)
+    wait_exit(proc, "its window was closed through the window manager")
+
+
 CASES = {f.__name__: f for f in (stored_position_round_trip,
                                  first_start_at_origin_with_month_title,
                                  todo_outlives_calendar,
-                                 desktop_entry_starts_in_data_home)}
+                                 desktop_entry_starts_in_data_home,
+                                 late_window_manager)}
+# Cases that start the window manager themselves.
+LATE_WINDOW_MANAGER = {late_window_manager.__name__}
 
 
 def main():
@@ -434,7 +475,7 @@ def main():
     os.mkdir(work)
     desktop = None
     try:
-        desktop = Desktop(scratch)
+        desktop = Desktop(scratch, window_manager=case not in LATE_WINDOW_MANAGER)
         CASES[case](desktop, prefix, work)
     except Failure as failure:
         print(f"FAIL {case}: {failure} (files kept in {scratch})", file=sys.stderr)
