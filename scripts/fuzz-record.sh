@@ -1,5 +1,6 @@
 #!/bin/sh
-# Fuzzes the record file reader with libFuzzer (Debian's clang; needs libclang-rt-14-dev).
+# Fuzzes the record file reader with libFuzzer (Debian's clang and libclang-rt-14-dev, which
+# scripts/install-deps.sh --fuzz installs when they are missing).
 #
 #   scripts/fuzz-record.sh [seconds]        default: 60
 #
@@ -11,6 +12,7 @@ set -eu
 
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh" --fuzz
 build=$root/build-fuzz
 corpus=$build/corpus/record
 artifacts=$build/artifacts

@@ -1,24 +1,54 @@
 #!/usr/bin/env bash
 # Installs, from Debian 12's packages, whatever the build, the program and the tests need and
 # this machine lacks. Runs as root, or through sudo otherwise.
+#
+#   scripts/install-deps.sh [--tests] [--package] [--fuzz]
+#
+# Without an option: what building and running the program needs. Each option adds:
+#   --tests    the tests and the start-up benchmark (scripts/test.sh, bench/startup.py)
+#   --package  building the Debian package (scripts/package.sh)
+#   --fuzz     the libFuzzer build (scripts/fuzz-record.sh)
 set -euo pipefail
+
+usage="usage: $0 [--tests] [--package] [--fuzz]"
 
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
 )
-# CPack reads the libraries' dependencies with dpkg-shlibdeps, and picks the files with file.
-# The package is checked with lintian (which reads the manual pages through man) and, by
-# scripts/package-check.sh, installed and started on Xvfb, its window found with xdotool.
-if [[ "${1:-}" == "--package" ]]; then
-    packages+=(dpkg-dev file lintian man-db xvfb xdotool)
-fi
-if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(xvfb xauth x11-utils openbox xdotool python3-xlib imagemagick
-               wmctrl desktop-file-utils appstream
-               clang libclang-rt-14-dev dbus-daemon at-spi2-core python3-pyatspi)
-fi
+for option in "$@"; do
+    case "$option" in
+    --tests)
+        packages+=(xvfb xauth x11-utils openbox xdotool python3-xlib imagemagick
+                   wmctrl desktop-file-utils appstream
+                   dbus-daemon at-spi2-core python3-pyatspi
+                   # bench/startup.py measures peak memory with /usr/bin/time and ends the
+                   # runs with pkill.
+                   time procps)
+        ;;
+    --package)
+        # CPack reads the libraries' dependencies with dpkg-shlibdeps, and picks the files
+        # with file. The package is checked with lintian (which reads the manual pages
+        # through man) and, by scripts/package-check.sh, installed and started on Xvfb, its
+        # window found with xdotool.
+        packages+=(dpkg-dev file lintian man-db xvfb xdotool)
+        ;;
+    --fuzz)
+        # libFuzzer comes with clang's runtime libraries.
+        packages+=(clang libclang-rt-14-dev)
+        ;;
+    -h | --help)
+        echo "$usage"
+        exit 0
+        ;;
+    *)
+        echo "$0: unknown option '$option'" >&2
+        echo "$usage" >&2
+        exit 2
+        ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -17,33 +17,57 @@ import pyatspi
 BUTTONS = ["前の年", "前の月", "今月", "次の月", "次の年", "メモ"]
 
 
-def find_app(name, timeout=20):
+TIMEOUT = 20  # seconds; generous, since the suite runs in parallel on small machines
+
+
+def wait_for(what, probe, timeout=TIMEOUT, seen=None):
+    """Polls probe() until it returns something true and returns that; fails after timeout.
+    seen(), if given, tells in the failure what there was instead."""
     deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    while True:
+        found = probe()
+        if found:
+            return found
+        if time.monotonic() > deadline:
+            message = f"timed out after {timeout} s waiting for {what}"
+            if seen:
+                message += f"; saw {seen()}"
+            raise AssertionError(message)
+        time.sleep(0.1)
+
+
+def running(proc, what):
+    if proc.poll() is not None:
+        raise AssertionError(f"the program exited ({proc.returncode}) while the test waited "
+                             f"for {what}")
+
+
+def app_names():
+    desktop = pyatspi.Registry.getDesktop(0)
+    children = (desktop.getChildAtIndex(i) for i in range(desktop.childCount))
+    return [app.name for app in children if app is not None]
+
+
+def find_app(proc, name):
+    def probe():
+        running(proc, f"{name} on the accessibility bus")
         desktop = pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
             if app is not None and app.name == name:
                 return app
-        time.sleep(0.1)
-    raise AssertionError(f"{name} never appeared on the accessibility bus")
+        return None
+    return wait_for(f"{name} on the accessibility bus", probe, seen=app_names)
+
+
+def children(node):
+    return [c for c in (node.getChildAtIndex(i) for i in range(node.childCount)) if c is not None]
 
 
 def descendants(node):
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield child
-            yield from descendants(child)
-
-
-def wait_for(condition, what, timeout=10):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return
-        time.sleep(0.1)
-    raise AssertionError(f"timed out waiting for {what}")
+    for child in children(node):
+        yield child
+        yield from descendants(child)
 
 
 def main():
@@ -52,34 +76,51 @@ def main():
     with tempfile.TemporaryDirectory() as cwd:
         proc = subprocess.Popen([program], cwd=cwd, env=env)
         try:
-            app = find_app("mossbirchpad")
-            window = app.getChildAtIndex(0)
+            app = find_app(proc, "mossbirchpad")
+            # The application can be on the bus before its window is.
             today = datetime.date.today()
             title = f" {today.year}年 {today.month}月"
-            assert window.name == title, (window.name, title)
 
-            buttons = {n.name: n for n in descendants(window)
-                       if n.getRoleName() == "push button"}
-            assert sorted(buttons) == sorted(BUTTONS), sorted(buttons)
+            def window_named_title():
+                running(proc, "the calendar window")
+                return next((w for w in children(app) if w.name == title), None)
+            window = wait_for(f"a window titled {title!r}", window_named_title,
+                              seen=lambda: [w.name for w in children(app)])
 
-            def cells():
-                return [n for n in descendants(window) if n.getRoleName() == "label"
+            def buttons():
+                return {n.name: n for n in descendants(window)
+                        if n.getRoleName() == "push button"}
+            wait_for(f"the buttons {BUTTONS}", lambda: sorted(buttons()) == sorted(BUTTONS),
+                     seen=lambda: sorted(buttons()))
+            buttons = buttons()
+
+            def cell_names():
+                return [n.name for n in descendants(window) if n.getRoleName() == "label"
                         and "日" in n.name]
 
             # Today's cell names the whole date.
-            names = [c.name for c in cells()]
-            assert any(n.split(" ")[0] == f"{today.month}月{today.day}日" for n in names), names
+            wait_for("a cell naming today's date",
+                     lambda: any(n.split(" ")[0] == f"{today.month}月{today.day}日"
+                                 for n in cell_names()),
+                     seen=cell_names)
 
             # Every month but June and August has a holiday, so one or two steps find one.
             shown = today.replace(day=1)
             for _ in range(3):
-                holidays = [c for c in cells() if " " in c.name]
+                holidays = [c for c in descendants(window) if c.getRoleName() == "label"
+                            and "日" in c.name and " " in c.name]
                 if holidays:
                     break
                 buttons["次の月"].queryAction().doAction(0)
                 shown = (shown + datetime.timedelta(days=32)).replace(day=1)
                 expected = f" {shown.year}年 {shown.month}月"
-                wait_for(lambda: window.name == expected, f"the title {expected}")
+                wait_for(f"the title {expected!r}", lambda: window.name == expected,
+                         seen=lambda: repr(window.name))
+                # Every named cell of the new month names that month.
+                wait_for(f"the cells of {shown.month}月",
+                         lambda: cell_names() and all(n.startswith(f"{shown.month}月")
+                                                      for n in cell_names()),
+                         seen=cell_names)
             assert holidays, "no holiday named in three months"
             for cell in holidays:
                 date, holiday = cell.name.split(" ", 1)

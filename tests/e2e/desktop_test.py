@@ -18,6 +18,7 @@ from Xlib import X, Xatom, display, error
 
 TIMEOUT = 20  # seconds; generous, since the suite runs in parallel on small machines
 UNITS_PER_PIXEL = 15
+PROBE_REMAP = 0.2  # seconds between map requests for the window that tests openbox
 
 
 class Failure(Exception):
@@ -29,8 +30,9 @@ def check(condition, message):
         raise Failure(message)
 
 
-def wait_for(what, probe, timeout=TIMEOUT):
-    """Polls probe() until it returns something true and returns that; fails after timeout."""
+def wait_for(what, probe, timeout=TIMEOUT, seen=None, interval=0.05):
+    """Polls probe() every interval seconds until it returns something true and returns that;
+    fails after timeout. seen(), if given, tells in the failure what there was instead."""
     deadline = time.monotonic() + timeout
     last = None
     while True:
@@ -38,8 +40,11 @@ def wait_for(what, probe, timeout=TIMEOUT):
         if last:
             return last
         if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(0.05)
+            message = f"timed out after {timeout} s waiting for {what}"
+            if seen:
+                message += f"; {seen()}"
+            raise Failure(message)
+        time.sleep(interval)
 
 
 def month_title(day):
@@ -47,9 +52,10 @@ def month_title(day):
 
 
 class Desktop:
-    """An X server of our own with openbox on it."""
+    """An X server of our own with openbox on it (or, for window_manager=False, without one
+    until start_window_manager())."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, window_manager=True):
         self.programs = []
         self.wm = None
         read_end, write_end = os.pipe()
@@ -62,12 +68,12 @@ class Desktop:
             number = f.readline().strip()
         try:
             check(number, "Xvfb did not start")
-            self.start_session(workdir, number)
+            self.start_session(workdir, number, window_manager)
         except BaseException:
             self.close()
             raise
 
-    def start_session(self, workdir, number):
+    def start_session(self, workdir, number, window_manager=True):
         self.env = dict(os.environ)
         for name in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
                      "XDG_DATA_HOME"):
@@ -78,11 +84,58 @@ class Desktop:
                         XDG_CONFIG_HOME=os.path.join(workdir, "config"))
         self.d = display.Display(self.env["DISPLAY"])
         self.root = self.d.screen().root
+        if window_manager:
+            self.start_window_manager()
+
+    def start_window_manager(self):
+        """Starts openbox and returns once it takes on new windows."""
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                    stdout=subprocess.DEVNULL)
-        wait_for("openbox to manage the screen",
+        wait_for("openbox to announce itself on the root window",
                  lambda: self.root.get_full_property(self.atom("_NET_SUPPORTING_WM_CHECK"),
-                                                     Xatom.WINDOW))
+                                                     Xatom.WINDOW),
+                 interval=0.005)
+        # openbox announces itself before it handles its first map request, and a window mapped
+        # in that gap is never taken on: it stays unmapped for good. So no program may start
+        # before openbox has been seen to take on a window. Seen this early, the announcement
+        # leaves the probe's first map request in the gap nearly every time, so every session
+        # goes through the probe's second request.
+        self.wait_until_managing()
+
+    def wait_until_managing(self, timeout=TIMEOUT):
+        """Maps a small probe window until the window manager takes it on (gives it WM_STATE or
+        reparents it), then destroys it. Returns how many map requests that took.
+
+        A map request sent after openbox announces itself but before it handles map requests
+        is lost, and the probe stays unmapped; so it is mapped again every PROBE_REMAP seconds,
+        and each map of an unmapped window sends the window manager a new request."""
+        probe = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        probe.set_wm_name("mossbirchpad e2e probe")
+        requests = 0
+        last_request = None
+
+        def taken():
+            nonlocal requests, last_request
+            if self.taken_on(probe.id):
+                return True
+            now = time.monotonic()
+            if last_request is None or now - last_request >= PROBE_REMAP:
+                probe.map()
+                self.d.flush()
+                requests += 1
+                last_request = now
+            return False
+
+        try:
+            wait_for("the window manager to take on a probe window", taken, timeout,
+                     lambda: f"map requests sent: {requests}; the probe is "
+                             f"{self.describe(probe.id)}")
+        finally:
+            probe.destroy()
+            self.d.sync()
+        wait_for("the window manager to let go of the destroyed probe window",
+                 lambda: probe.id not in self.client_list())
+        return requests
 
     def close(self):
         for p in self.programs + [self.wm, self.xvfb]:
@@ -100,18 +153,72 @@ class Desktop:
     def window(self, wid):
         return self.d.create_resource_object("window", wid)
 
+    def client_list(self):
+        """The windows the window manager has taken on, as it lists them on the root."""
+        prop = self.root.get_full_property(self.atom("_NET_CLIENT_LIST"), Xatom.WINDOW)
+        return list(prop.value) if prop else []
+
+    def pid(self, wid):
+        """The process id in _NET_WM_PID of window wid, or None."""
+        try:
+            p = self.window(wid).get_full_property(self.atom("_NET_WM_PID"), Xatom.CARDINAL)
+        except error.BadWindow:
+            return None
+        return p.value[0] if p else None
+
     def managed_windows(self, pid):
         """The windows of process pid that the window manager has taken on, as it lists them."""
-        prop = self.root.get_full_property(self.atom("_NET_CLIENT_LIST"), Xatom.WINDOW)
-        found = []
-        for wid in prop.value if prop else []:
-            try:
-                p = self.window(wid).get_full_property(self.atom("_NET_WM_PID"), Xatom.CARDINAL)
-            except error.BadWindow:
-                continue
-            if p and p.value[0] == pid:
-                found.append(wid)
-        return found
+        return [wid for wid in self.client_list() if self.pid(wid) == pid]
+
+    def unmanaged_windows(self, pid):
+        """The windows of process pid that are children of the root and not taken on: those the
+        window manager never reparented into a frame, override-redirect ones included."""
+        managed = set(self.client_list())
+        return [child.id for child in self.root.query_tree().children
+                if child.id not in managed and self.pid(child.id) == pid]
+
+    def taken_on(self, wid):
+        """Whether the window manager has taken on wid: given it WM_STATE or reparented it."""
+        w = self.window(wid)
+        return bool(w.get_full_property(self.atom("WM_STATE"), X.AnyPropertyType)
+                    or w.query_tree().parent.id != self.root.id)
+
+    def describe(self, wid):
+        """Map state, WM_STATE and titles of window wid, for failure messages."""
+        try:
+            w = self.window(wid)
+            attributes = w.get_attributes()
+            wm_state = w.get_full_property(self.atom("WM_STATE"), X.AnyPropertyType)
+            # WM_NAME of a Japanese title is compound text, which Python cannot decode.
+            title = self.title(wid) or self.icccm_title(wid)
+        except error.XError as e:
+            return f"{wid:#x} (unreadable: {e.__class__.__name__})"
+        mapped = {X.IsUnmapped: "unmapped", X.IsUnviewable: "unviewable",
+                  X.IsViewable: "viewable"}.get(attributes.map_state, attributes.map_state)
+        if wm_state:
+            state = {0: "Withdrawn", 1: "Normal", 3: "Iconic"}.get(wm_state.value[0],
+                                                                  wm_state.value[0])
+            state = f"WM_STATE {state}"
+        else:
+            state = "no WM_STATE"
+        text = f"{wid:#x} {mapped}, {state}"
+        if attributes.override_redirect:
+            text += ", override-redirect"
+        return text + f", title {title!r}"
+
+    def windows_seen(self, pid):
+        """What top-level windows of process pid there are, for failure messages."""
+        try:
+            managed = self.managed_windows(pid)
+            unmanaged = self.unmanaged_windows(pid)
+        except error.XError as e:
+            return f"the windows of process {pid} could not be listed ({e})"
+        if not managed and not unmanaged:
+            return f"process {pid} has no top-level window with _NET_WM_PID"
+        parts = [f"in _NET_CLIENT_LIST: {self.describe(wid)}" for wid in managed]
+        parts += [f"not taken on, a child of the root: {self.describe(wid)}"
+                  for wid in unmanaged]
+        return f"windows of process {pid}: " + "; ".join(parts)
 
     def title(self, wid):
         p = self.window(wid).get_full_property(self.atom("_NET_WM_NAME"),
@@ -123,7 +230,7 @@ class Desktop:
         name = self.window(wid).get_full_property(Xatom.WM_NAME, X.AnyPropertyType)
         return name.value.decode("latin-1") if name else ""
 
-    def shown_window(self, proc, what, wanted=lambda wid: True):
+    def shown_window(self, proc, what, wanted=lambda wid: True, timeout=TIMEOUT):
         def probe():
             check(proc.poll() is None, f"the program exited ({proc.returncode}) "
                   f"while the test waited for {what}")
@@ -134,7 +241,7 @@ class Desktop:
                 except error.BadWindow:
                     pass
             return None
-        return wait_for(what, probe)
+        return wait_for(what, probe, timeout, lambda: self.windows_seen(proc.pid))
 
     def viewable(self, wid):
         try:
@@ -314,10 +421,49 @@ def desktop_entry_starts_in_data_home(desktop, prefix, work):
               "into the directory it was started from")
 
 
+def late_window_manager(desktop, prefix, work):
+    """The harness itself, on a desktop whose window manager starts late: a timeout names the
+    window no window manager took on, the wait for a window manager fails while there is none,
+    and once openbox runs it takes on the window that was already mapped."""
+    before = datetime.date.today()
+    proc = start(desktop, prefix, work)
+    wid = wait_for("the calendar window to be mapped without a window manager",
+                   lambda: next((w for w in desktop.unmanaged_windows(proc.pid)
+                                 if desktop.viewable(w)), None))
+    after = datetime.date.today()
+    try:
+        desktop.shown_window(proc, "the calendar window", timeout=1)
+    except Failure as failure:
+        said = str(failure)
+    else:
+        raise Failure("a window that no window manager took on counted as shown")
+    expected = f"not taken on, a child of the root: {wid:#x} viewable, no WM_STATE"
+    check(expected in said, f"the timeout said {said!r}; expected it to name {expected!r}")
+    check(any(f"title {month_title(day)!r}" in said for day in (before, after)),
+          f"the timeout said {said!r}; expected it to give the window's title")
+
+    try:
+        desktop.wait_until_managing(timeout=1)
+    except Failure as failure:
+        check("no WM_STATE" in str(failure),
+              f"the wait for a window manager failed with {failure}")
+    else:
+        raise Failure("the wait for a window manager passed with none running")
+
+    desktop.start_window_manager()
+    shown = desktop.shown_window(proc, "openbox to take on the calendar window")
+    check(shown == wid, f"openbox shows window {shown:#x}, expected {wid:#x}")
+    desktop.close_through_wm(wid)
+    wait_exit(proc, "its window was closed through the window manager")
+
+
 CASES = {f.__name__: f for f in (stored_position_round_trip,
                                  first_start_at_origin_with_month_title,
                                  todo_outlives_calendar,
-                                 desktop_entry_starts_in_data_home)}
+                                 desktop_entry_starts_in_data_home,
+                                 late_window_manager)}
+# Cases that start the window manager themselves.
+LATE_WINDOW_MANAGER = {late_window_manager.__name__}
 
 
 def main():
@@ -327,14 +473,16 @@ def main():
     scratch = tempfile.mkdtemp(prefix="mossbirchpad-e2e-")
     work = os.path.join(scratch, "work")
     os.mkdir(work)
-    desktop = Desktop(scratch)
+    desktop = None
     try:
+        desktop = Desktop(scratch, window_manager=case not in LATE_WINDOW_MANAGER)
         CASES[case](desktop, prefix, work)
     except Failure as failure:
         print(f"FAIL {case}: {failure} (files kept in {scratch})", file=sys.stderr)
         sys.exit(1)
     finally:
-        desktop.close()
+        if desktop:
+            desktop.close()
     shutil.rmtree(scratch)
     print(f"PASS {case}")
 
