@@ -14,7 +14,7 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, Xatom, display, error
+from Xlib import X, Xatom, display, error, protocol
 
 TIMEOUT = 20  # seconds; generous, since the suite runs in parallel on small machines
 UNITS_PER_PIXEL = 15
@@ -382,7 +382,10 @@ def todo_outlives_calendar(desktop, prefix, work):
     desktop.run("xdotool", "windowactivate", "--sync", str(todo))
     desktop.run("xdotool", "type", "--delay", "40", " and bread")
     check(proc.poll() is None, f"the program exited ({proc.returncode}) with the calendar")
-    check(read_bytes(todo_file) == earlier, "todo.dat was written before its window closed")
+    # Typed text reaches the disk on its own a moment after the typing stops.
+    wait_for("the typed text to be saved while the window stays open",
+             lambda: "eggs and bread".encode("cp932") in read_bytes(todo_file),
+             seen=lambda: f"todo.dat holds {read_bytes(todo_file)!r}")
 
     desktop.close_through_wm(todo)
     wait_exit(proc, "the to-do window was closed through the window manager")
@@ -457,11 +460,106 @@ def late_window_manager(desktop, prefix, work):
     wait_exit(proc, "its window was closed through the window manager")
 
 
+def day_cell_centre(day):
+    """Where on the calendar window's client area the cell of `day` of today's month lies."""
+    first = day.replace(day=1)
+    n = first.weekday() + day.day  # cells are numbered from 1, weeks start on Monday
+    row, column = (n - 1) // 7, (n - 1) % 7
+    return 2 + 13 * column + 6, 10 + 10 * row + 5
+
+
+def settle(desktop, wid, quiet=0.5):
+    """Returns once the program has taken in the keys typed so far: it stamps the window's
+    _NET_WM_USER_TIME with each key press it handles, so that stamp stops changing.
+    (A _NET_WM_PING cannot tell: the answer goes to the window manager alone.)"""
+    user_time = desktop.atom("_NET_WM_USER_TIME")
+
+    def stamp():
+        prop = desktop.window(wid).get_full_property(user_time, Xatom.CARDINAL)
+        return prop.value[0] if prop else None
+    last = [stamp(), time.monotonic()]
+
+    def unchanged():
+        now = stamp()
+        if now != last[0]:
+            last[:] = [now, time.monotonic()]
+        return time.monotonic() - last[1] >= quiet
+    wait_for("the program to take in the typed keys", unchanged, interval=0.02)
+
+
+def memo_window(desktop, proc, calendar, day):
+    """Double-clicks the day's cell and returns the memo window, with the keyboard focus."""
+    x, y = day_cell_centre(day)
+    desktop.run("xdotool", "mousemove", "--sync", "--window", str(calendar), str(x), str(y),
+                "click", "--repeat", "2", "--delay", "80", "1")
+    memo = desktop.shown_window(proc, "the memo window", lambda wid: desktop.title(wid) == "Memo")
+    desktop.run("xdotool", "windowactivate", "--sync", str(memo))
+    wait_for("the memo window to have the keyboard focus",
+             lambda: desktop.d.get_input_focus().focus.id == memo)
+    return memo
+
+
+def memo_file(work, day):
+    return os.path.join(work, f" {day.year}年 {day.month}月 {day.day}日の予定.dat")
+
+
+def terminate_saves_typed_memo(desktop, prefix, work):
+    """A logout sends SIGTERM: what was typed a moment ago is saved as closing saves it."""
+    day = datetime.date.today().replace(day=15)
+    proc = start(desktop, prefix, work)
+    calendar = desktop.shown_window(proc, "the calendar window")
+    desktop.wait_frame_at(calendar, (0, 0))
+    desktop.move_through_wm(calendar, 150, 120)
+    desktop.wait_frame_at(calendar, (150, 120))
+    memo = memo_window(desktop, proc, calendar, day)
+    desktop.run("xdotool", "type", "--delay", "20", "call the dentist")
+    settle(desktop, memo)
+    proc.terminate()
+    # Ended by its default action, the program would exit with -15 and save nothing; the
+    # position, which only closing or the signal writes, shows the signal's save ran.
+    wait_exit(proc, "SIGTERM")
+    stored = read_bytes(memo_file(work, day))
+    check(stored == b'"call the dentist"\r\n', f"the memo file holds {stored!r}")
+    stored = read_bytes(os.path.join(work, "mossbirchpad.ini"))
+    check(stored == b"2250,1800\r\n", f"mossbirchpad.ini holds {stored!r}")
+
+
+def second_start_raises_the_first(desktop, prefix, work):
+    """A second start in the same directory brings the first calendar forward and ends."""
+    first = start(desktop, prefix, work)
+    calendar = desktop.shown_window(first, "the calendar window")
+    # Something else takes the focus, as it would on a desktop in use.
+    other = desktop.root.create_window(300, 300, 200, 100, 0, X.CopyFromParent)
+    other.set_wm_name("another program")
+    other.map()
+    desktop.d.sync()
+    wait_for("the other window to be taken on", lambda: desktop.taken_on(other.id))
+    desktop.run("xdotool", "windowactivate", "--sync", str(other.id))
+    active = desktop.atom("_NET_ACTIVE_WINDOW")
+
+    def active_window():
+        prop = desktop.root.get_full_property(active, Xatom.WINDOW)
+        return prop.value[0] if prop else None
+    wait_for("the other window to be active", lambda: active_window() == other.id)
+
+    second = start(desktop, prefix, work)
+    wait_exit(second, "a second start in the same directory")
+    wait_for("the first calendar to come to the front", lambda: active_window() == calendar,
+             seen=lambda: f"the active window is {active_window()}")
+    check(desktop.managed_windows(first.pid) == [calendar],
+          "the first calendar opened or lost windows")
+    check(first.poll() is None, "the first calendar ended")
+    listed = sorted(os.listdir(work))
+    check(listed == [], f"the working directory holds {listed}: the lock belongs elsewhere")
+
+
 CASES = {f.__name__: f for f in (stored_position_round_trip,
                                  first_start_at_origin_with_month_title,
                                  todo_outlives_calendar,
                                  desktop_entry_starts_in_data_home,
-                                 late_window_manager)}
+                                 late_window_manager,
+                                 terminate_saves_typed_memo,
+                                 second_start_raises_the_first)}
 # Cases that start the window manager themselves.
 LATE_WINDOW_MANAGER = {late_window_manager.__name__}
 
