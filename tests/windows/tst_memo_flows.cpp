@@ -318,24 +318,26 @@ void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked()
 
     writeBytes(file, unreadable);
     calendar();
-    if (window == QStringLiteral("Todo"))
-        QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")),
-                          Qt::LeftButton);
-    else
-        doubleClick(12);
+    auto open = [&] {
+        if (window == QStringLiteral("Todo"))
+            QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")),
+                              Qt::LeftButton);
+        else
+            doubleClick(12);
+    };
+    auto openAndType = [&] {
+        open();
+        memoBox(window)->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memoBox(window), QStringLiteral("!"));
+    };
+    open();
     QCOMPARE(memoBox(window)->toPlainText(), shown);
 
     // Nothing typed: the window closes and leaves the file as it is, without a question.
     QVERIFY(closeWindow(window));
     QVERIFY(asked.isEmpty());
     QCOMPARE(fileBytes(file), unreadable);
-    if (window == QStringLiteral("Todo"))
-        QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")),
-                          Qt::LeftButton);
-    else
-        doubleClick(12);
-    memoBox(window)->moveCursor(QTextCursor::End);
-    QTest::keyClicks(memoBox(window), QStringLiteral("!"));
+    openAndType();
     shown += u'!';
 
     // Back to editing: nothing written, the window and its text stay.
@@ -351,13 +353,7 @@ void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked()
     QCOMPARE(fileBytes(file), unreadable);
 
     // Saving anyway goes on to the next question: the replacement character cannot be stored.
-    if (window == QStringLiteral("Todo"))
-        QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")),
-                          Qt::LeftButton);
-    else
-        doubleClick(12);
-    memoBox(window)->moveCursor(QTextCursor::End);
-    QTest::keyClicks(memoBox(window), QStringLiteral("!"));
+    openAndType();
     asked.clear();
     answers = {SaveChoice::SaveAnyway, SaveChoice::SaveAnyway};
     QVERIFY(closeWindow(window));
