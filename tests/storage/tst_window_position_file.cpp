@@ -4,8 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace mbp;
 
@@ -21,6 +24,8 @@ private Q_SLOTS:
     void write();
     void topOutsideSixteenBitsIsNotSaved();
     void failedWriteIsReported();
+    void otherKindsOfFileAreIgnoredAndLeftAlone_data();
+    void otherKindsOfFileAreIgnoredAndLeftAlone();
 
 private:
     QTemporaryDir dir;
@@ -99,6 +104,28 @@ void TestWindowPositionFile::failedWriteIsReported()
     QVERIFY(QDir().mkdir(file)); // a directory where the file should be
     QVERIFY(!WindowPositionFile().save(15, 30).isEmpty());
     QVERIFY(QDir().rmdir(file));
+}
+
+void TestWindowPositionFile::otherKindsOfFileAreIgnoredAndLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO, which would block a read") << QStringLiteral("fifo");
+    QTest::newRow("link to /dev/zero, which never ends") << QStringLiteral("devzero");
+}
+
+void TestWindowPositionFile::otherKindsOfFileAreIgnoredAndLeftAlone()
+{
+    QFETCH(QString, kind);
+    if (kind == QStringLiteral("fifo"))
+        QCOMPARE(mkfifo("mossbirchpad.ini", 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
+
+    QCOMPARE(WindowPositionFile().load(), QPoint(0, 0));
+    QVERIFY(!WindowPositionFile().save(15, 30).isEmpty());
+    const QFileInfo info(file);
+    QVERIFY(kind == QStringLiteral("fifo") ? !info.isFile() : info.isSymLink());
+    QFile::remove(file);
 }
 
 QTEST_GUILESS_MAIN(TestWindowPositionFile)
