@@ -266,7 +266,12 @@ ReadResult RecordFile::readRecord(const QString &fileName, const QList<RecordTar
             return result;
         }
     }
+    return readRecordFrom(line, targets);
+}
 
+ReadResult RecordFile::readRecordFrom(const QByteArray &line, const QList<RecordTarget> &targets)
+{
+    ReadResult result;
     FieldScanner scanner(line);
     for (const RecordTarget &target : targets) {
         const std::optional<Field> field = scanner.next();

@@ -73,6 +73,10 @@ public:
     // is read. Fails when the file is missing or ends before a field has begun; targets after
     // the failure are left untouched. Never creates the file.
     static ReadResult readRecord(const QString &fileName, const QList<RecordTarget> &targets);
+
+    // The same reading from bytes already at hand, such as the first part of a file: a field
+    // that the bytes cut short is read as far as it goes.
+    static ReadResult readRecordFrom(const QByteArray &bytes, const QList<RecordTarget> &targets);
 };
 
 } // namespace mbp
