@@ -12,8 +12,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace mbp {
@@ -114,6 +116,19 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QPushButton::clicked, this, design.click);
     }
+
+    // A look at the clock costs next to nothing, and a minute late is soon enough for the
+    // cases the midnight check misses: its timer does not run while the machine sleeps.
+    m_todayCheck = new QTimer(this);
+    m_todayCheck->setObjectName(QStringLiteral("todayCheck"));
+    m_todayCheck->setTimerType(Qt::VeryCoarseTimer);
+    m_todayCheck->setInterval(std::chrono::minutes(1));
+    connect(m_todayCheck, &QTimer::timeout, this, &Main::checkToday);
+    m_midnightCheck = new QTimer(this);
+    m_midnightCheck->setObjectName(QStringLiteral("midnightCheck"));
+    m_midnightCheck->setTimerType(Qt::VeryCoarseTimer);
+    m_midnightCheck->setSingleShot(true);
+    connect(m_midnightCheck, &QTimer::timeout, this, &Main::checkToday);
 }
 
 void Main::Form_Load()
@@ -121,6 +136,40 @@ void Main::Form_Load()
     placeWindow();
     const QDate today = m_today();
     showMonth(today.year(), today.month());
+    m_todayCheck->start();
+    armMidnightCheck();
+}
+
+void Main::checkToday()
+{
+    armMidnightCheck();
+    if (m_today() != m_drawnOn)
+        redraw();
+}
+
+// The clock only tells the day; when the next one begins is asked of the system's clock. Should
+// the two disagree (a clock moved by hand, another time zone), the minute check still notices.
+void Main::armMidnightCheck()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
+    // A second late, since a very coarse timer may fire up to half a second early.
+    const qint64 wait = std::clamp<qint64>(now.msecsTo(midnight) + 1000, 1000, 25 * 3600 * 1000);
+    m_midnightCheck->start(std::chrono::milliseconds(wait));
+}
+
+// Draws the shown month again. Where it was today's month at the last draw and the clock has
+// since moved on to another month, the new current month is shown, as the N button would; a
+// month the user went to stays.
+void Main::redraw()
+{
+    const QDate today = m_today();
+    const auto [y, m] = readDisplayedMonth(m_label2->text());
+    const bool wasCurrent = y == m_drawnOn.year() && m == m_drawnOn.month();
+    if (wasCurrent && (today.year() != y || today.month() != m))
+        showMonth(today.year(), today.month());
+    else
+        calender(y, m);
 }
 
 // Back where it was closed: top edge first, then left edge.
@@ -165,7 +214,8 @@ void Main::showMonth(int y, int m)
 
 void Main::calender(int y, int m)
 {
-    const MonthGrid grid = mbp::calender(y, m, m_today());
+    m_drawnOn = m_today();
+    const MonthGrid grid = mbp::calender(y, m, m_drawnOn);
     for (int n = 1; n <= MonthGrid::CellCount; ++n) {
         const DayCell &from = grid.cell(n);
         DayCellWidget *cell = m_cells[n - 1];

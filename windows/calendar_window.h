@@ -12,6 +12,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace mbp {
 
@@ -30,7 +31,10 @@ public:
     // The memo windows it opens ask the user through ask when a memo cannot be saved.
     explicit Main(Clock today, SaveAsker ask = askWithMessageBox, QWidget *parent = nullptr);
 
-    // Start-up, before the window is shown.
+    // Start-up, before the window is shown. From here on the window keeps an eye on the clock:
+    // once a minute, and just after each midnight, it checks whether the day has moved since
+    // the last draw, which also catches a resume from suspend or a change of the clock or the
+    // time zone.
     void Form_Load();
 
     // Draws month m of year y into the day cells.
@@ -53,10 +57,16 @@ private:
     void step(int years, int months);
     void showMonth(int y, int m);
     void placeWindow();
+    void checkToday();
+    void redraw();
+    void armMidnightCheck();
 
     Clock m_today;
     SaveAsker m_ask;
     WindowPositionFile m_positionFile;
+    QDate m_drawnOn; // the clock's day at the last draw
+    QTimer *m_todayCheck;
+    QTimer *m_midnightCheck;
     // Top-level windows of their own: they outlive the calendar and save when they close.
     QPointer<DailyMemo> m_dailyMemo;
     QPointer<Todo> m_todo;

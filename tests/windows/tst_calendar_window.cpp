@@ -1,5 +1,6 @@
 #include "calendar_window.h"
 #include "day_cell_widget.h"
+#include "displayed_month.h"
 #include "fonts.h"
 
 #include <QAccessible>
@@ -18,9 +19,10 @@ namespace {
 
 const QColor black(0, 0, 0), blue(0, 0, 255), red(255, 0, 0), green(0, 255, 0);
 
-// A calendar window on a fixed day, started as the program starts it.
+// A calendar window on a day of the test's choosing, started as the program starts it. The
+// test moves the clock by setting now.
 struct Calendar {
-    explicit Calendar(QDate today) : window([today] { return today; })
+    explicit Calendar(QDate today) : now(today), window([this] { return now; })
     {
         window.Form_Load();
         window.show();
@@ -51,6 +53,27 @@ struct Calendar {
         QVERIFY(b);
         QTest::mouseClick(b, Qt::LeftButton);
     }
+    // The day green in the grid, or 0.
+    int greenDay() const
+    {
+        int day = 0;
+        for (int n = 1; n <= 42; ++n)
+            if (cell(n)->textColour() == QColor(0, 255, 0)) {
+                if (day != 0 || cell(n)->text().isEmpty())
+                    return -1;
+                day = cell(n)->text().toInt();
+            }
+        return day;
+    }
+    // Lets one of the window's timers go off now, as its time had come.
+    void fire(const QString &timerName)
+    {
+        auto *timer = window.findChild<QTimer *>(timerName);
+        QVERIFY2(timer && timer->isActive(), qPrintable(timerName));
+        QTimerEvent event(timer->timerId());
+        QCoreApplication::sendEvent(timer, &event);
+    }
+    QDate now;
     Main window;
 };
 
@@ -71,6 +94,9 @@ private Q_SLOTS:
     void nextYearFromLeapFebruary();
     void marksDoNotOutliveTheirMonth();
     void holidayTodayIsGreenWithName();
+    void todayMovesOn_data();
+    void todayMovesOn();
+    void clockChecksCostNothingWhileIdle();
     void accessibleNames();
     void dayCellHoldsAtMostTwoCharacters();
     void textsFitTheirControls();
@@ -275,6 +301,96 @@ void TestCalendarWindow::holidayTodayIsGreenWithName()
     QCOMPARE(c.day(23)->toolTip(), QStringLiteral("天皇誕生日"));
     QCOMPARE(c.day(24)->textColour(), red);
     QCOMPARE(c.day(24)->toolTip(), QStringLiteral("振替休日"));
+}
+
+void TestCalendarWindow::todayMovesOn_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QStringList>("clicks"); // before the clock moves
+    QTest::addColumn<QDate>("later");
+    QTest::addColumn<QString>("timer"); // the check that notices
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("green"); // the green day afterwards, 0 for none
+
+    struct Case {
+        const char *name;
+        QDate today;
+        QStringList clicks;
+        QDate later;
+        const char *title;
+        int green;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"day turns",                   {2005, 7, 12},  {},           {2005, 7, 13}, " 2005年 7月",  13},
+        {"month turns",                 {2005, 7, 31},  {},           {2005, 8, 1},  " 2005年 8月",  1},
+        {"year turns",                  {2005, 12, 31}, {},           {2006, 1, 1},  " 2006年 1月",  1},
+        {"clock set back a month",      {2005, 8, 1},   {},           {2005, 7, 31}, " 2005年 7月",  31},
+        {"back on today's month by hand", {2005, 7, 31}, {"Command2", "Command1"}, {2005, 8, 1}, " 2005年 8月", 1},
+        {"elsewhere, day turns",        {2005, 7, 12},  {"Command2"}, {2005, 7, 13}, " 2005年 8月",  0},
+        {"elsewhere, month turns to it", {2005, 7, 31}, {"Command2"}, {2005, 8, 1},  " 2005年 8月",  1},
+        {"elsewhere, month turns away", {2005, 7, 31},  {"Command1"}, {2005, 8, 1},  " 2005年 6月",  0},
+        {"elsewhere, year turns",       {2005, 12, 31}, {"Command4"}, {2006, 1, 1},  " 2006年 12月", 0},
+        {"elsewhere, year turns to it", {2005, 12, 31}, {"Command2"}, {2006, 1, 1},  " 2006年 1月",  1},
+    };
+    // clang-format on
+    for (const char *timer : {"todayCheck", "midnightCheck"})
+        for (const Case &c : cases)
+            QTest::addRow("%s, %s", c.name, timer)
+                << c.today << c.clicks << c.later << QString::fromLatin1(timer)
+                << QString::fromUtf8(c.title) << c.green;
+}
+
+// Today's green is set only when a month is drawn, so the window has to notice a new day.
+void TestCalendarWindow::todayMovesOn()
+{
+    QFETCH(QDate, today);
+    QFETCH(QStringList, clicks);
+    QFETCH(QDate, later);
+    QFETCH(QString, timer);
+    QFETCH(QString, title);
+    QFETCH(int, green);
+
+    Calendar c(today);
+    for (const QString &button : clicks)
+        c.click(qPrintable(button));
+    const QString before = c.window.windowTitle();
+    c.fire(timer); // the same day: nothing to do
+    QCOMPARE(c.window.windowTitle(), before);
+
+    c.now = later;
+    c.fire(timer);
+    QCOMPARE(c.window.windowTitle(), title);
+    QCOMPARE(c.label2(), title);
+    const QDate first = QDate(readDisplayedMonth(title).y, readDisplayedMonth(title).m, 1);
+    QCOMPARE(c.cell(first.dayOfWeek())->text(), QStringLiteral("1"));
+    QCOMPARE(c.lastDay(), first.daysInMonth());
+    QCOMPARE(c.greenDay(), green);
+}
+
+// Two timers and nothing busier: one look a minute, one just after midnight.
+void TestCalendarWindow::clockChecksCostNothingWhileIdle()
+{
+    Calendar c(QDate(2005, 7, 12));
+    const QList<QTimer *> timers = c.window.findChildren<QTimer *>();
+    QCOMPARE(timers.size(), 2);
+    auto *minute = c.window.findChild<QTimer *>(QStringLiteral("todayCheck"));
+    QVERIFY(minute && minute->isActive());
+    QCOMPARE(minute->interval(), 60 * 1000);
+    QCOMPARE(minute->timerType(), Qt::VeryCoarseTimer);
+    auto *midnight = c.window.findChild<QTimer *>(QStringLiteral("midnightCheck"));
+    QVERIFY(midnight && midnight->isActive() && midnight->isSingleShot());
+    QCOMPARE(midnight->timerType(), Qt::VeryCoarseTimer);
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 toMidnight = now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0)));
+    QVERIFY2(midnight->remainingTime() > toMidnight - 60 * 1000 &&
+                 midnight->remainingTime() <= toMidnight + 2000,
+             qPrintable(QStringLiteral("%1 ms left, %2 ms to midnight")
+                            .arg(midnight->remainingTime())
+                            .arg(toMidnight)));
+    // Going off re-arms it for the next midnight.
+    c.fire(QStringLiteral("midnightCheck"));
+    QVERIFY(midnight->isActive());
 }
 
 void TestCalendarWindow::accessibleNames()
