@@ -53,6 +53,9 @@ private Q_SLOTS:
     void onlyTheMonthsMemoFiles();
     void nothingButRegularFilesIsOpened();
     void bigMemoIsReadOnlyAtItsHead();
+    void overviewSeesEveryChange_data();
+    void overviewSeesEveryChange();
+    void unchangedDirectoryIsNotReadAgain();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -182,6 +185,90 @@ void TestMemoOverview::bigMemoIsReadOnlyAtItsHead()
     QCOMPARE(lines, (QMap<int, QString>{{13, u"first"_s}}));
     // The listing and /proc itself read a little; the memo would be 4 MiB.
     QVERIFY2(read < 64 * 1024, qPrintable(u"%1 bytes read"_s.arg(read)));
+}
+
+void TestMemoOverview::overviewSeesEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("day13"); // first line of the 13th afterwards; empty: none
+    QTest::addColumn<QString>("day14");
+
+    // clang-format off
+    QTest::newRow("nothing")                << "nothing"         << "aaaa" << "";
+    QTest::newRow("rewritten in place")     << "rewrite"         << "bbbb" << "";
+    QTest::newRow("emptied in place")       << "truncate"        << ""     << "";
+    QTest::newRow("another day created")    << "create"          << "aaaa" << "new";
+    QTest::newRow("removed")                << "remove"          << ""     << "";
+    QTest::newRow("renamed away")           << "rename away"     << ""     << "";
+    QTest::newRow("renamed into place")     << "rename in"       << "aaaa" << "moved";
+    QTest::newRow("replaced by a FIFO")     << "fifo"            << ""     << "";
+    QTest::newRow("saved by the program")   << "save"            << "saved" << "";
+    QTest::newRow("other working directory") << "chdir"          << "elsewhere" << "";
+    // clang-format on
+}
+
+// What the overview keeps must never hide a change, however soon after the last look it comes.
+void TestMemoOverview::overviewSeesEveryChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, day13);
+    QFETCH(QString, day14);
+
+    const QString file13 = memoOf(2026, 12, 13);
+    writeBytes(file13, "\"aaaa\"\r\n");
+    MemoOverview overview;
+    QCOMPARE(overview.firstLines(2026, 12), (QMap<int, QString>{{13, u"aaaa"_s}}));
+
+    QTemporaryDir other;
+    if (change == u"rewrite"_s || change == u"truncate"_s) {
+        QFile file(file13); // the same file, so the directory itself does not change
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (change == u"truncate"_s)
+            QVERIFY(file.resize(0));
+        else
+            QCOMPARE(file.write("\"bbbb\""), 6);
+    } else if (change == u"create"_s) {
+        writeBytes(memoOf(2026, 12, 14), "\"new\"\r\n");
+    } else if (change == u"remove"_s) {
+        QVERIFY(QFile::remove(file13));
+    } else if (change == u"rename away"_s) {
+        QVERIFY(QFile::rename(file13, file13 + u".old"_s));
+    } else if (change == u"rename in"_s) {
+        writeBytes(u"incoming"_s, "\"moved\"\r\n");
+        QVERIFY(QFile::rename(u"incoming"_s, memoOf(2026, 12, 14)));
+    } else if (change == u"fifo"_s) {
+        QVERIFY(QFile::remove(file13));
+        QCOMPARE(::mkfifo(QFile::encodeName(file13).constData(), 0600), 0);
+    } else if (change == u"save"_s) {
+        QVERIFY(!DailyMemoFile(2026, 12, 13).save(u"saved"_s));
+    } else if (change == u"chdir"_s) {
+        QVERIFY(QDir::setCurrent(other.path()));
+        writeBytes(file13, "\"elsewhere\"\r\n");
+    }
+
+    QMap<int, QString> expected;
+    if (!day13.isEmpty())
+        expected.insert(13, day13);
+    if (!day14.isEmpty())
+        expected.insert(14, day14);
+    QCOMPARE(overview.firstLines(2026, 12), expected);
+}
+
+// The point of keeping: a month drawn again while nothing changed reads no memo at all.
+void TestMemoOverview::unchangedDirectoryIsNotReadAgain()
+{
+    const QByteArray memo = "\"memo\r\n" + QByteArray(200, 'x') + "\"\r\n";
+    for (int d = 1; d <= 31; ++d)
+        writeBytes(memoOf(2026, 12, d), memo);
+    MemoOverview overview;
+    QCOMPARE(overview.firstLines(2026, 12).size(), 31);
+    QCOMPARE(overview.firstLines(2026, 11).size(), 0);
+
+    const qint64 before = bytesReadSoFar();
+    QCOMPARE(overview.firstLines(2026, 12).size(), 31);
+    const qint64 after = bytesReadSoFar();
+    // Only /proc/self/io's own few lines, far less than one memo's head.
+    QVERIFY2(after - before < 200, qPrintable(u"%1 bytes read"_s.arg(after - before)));
 }
 
 QTEST_GUILESS_MAIN(TestMemoOverview)
