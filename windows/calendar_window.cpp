@@ -32,6 +32,9 @@ QRect unitRect(int x, int y, int w, int h)
     return QRect(px(x), px(y), px(w), px(h));
 }
 
+// How much of a memo's first line a day's tooltip shows, "…" included.
+constexpr qsizetype MemoTipLength = 30;
+
 QColor toColor(CellColour colour)
 {
     switch (colour) {
@@ -216,12 +219,23 @@ void Main::calender(int y, int m)
 {
     m_drawnOn = m_today();
     const MonthGrid grid = mbp::calender(y, m, m_drawnOn);
+    const QMap<int, QString> memos = m_memos.firstLines(y, m);
     for (int n = 1; n <= MonthGrid::CellCount; ++n) {
         const DayCell &from = grid.cell(n);
         DayCellWidget *cell = m_cells[n - 1];
         cell->setText(from.text);
         cell->setTextColour(toColor(from.colour));
-        cell->setToolTip(from.tooltip);
+        const QString memo = from.text.isEmpty() ? QString() : memos.value(from.text.toInt());
+        cell->setMemoMark(!memo.isEmpty());
+        // The memo's first line follows the holiday's name, on a line of its own.
+        QString tip = from.tooltip;
+        if (!memo.isEmpty()) {
+            if (!tip.isEmpty())
+                tip += u'\n';
+            tip += memo.size() > MemoTipLength ? memo.left(MemoTipLength - 1) + u'…' : memo;
+        }
+        cell->setToolTip(tip);
+        cell->setAccessibleDescription(tip);
         // A screen reader gets the whole date, not a bare number, and the holiday with it.
         QString spoken;
         if (!from.text.isEmpty())
@@ -291,8 +305,11 @@ void Main::Text_dblclick(int n)
     const double d = std::floor(numericValue(m_cells[n - 1]->text()));
     if (d < 1)
         return;
-    if (!m_dailyMemo)
+    if (!m_dailyMemo) {
         m_dailyMemo = new DailyMemo(m_ask);
+        // The day's mark and tooltip follow the memo as soon as it is stored.
+        connect(m_dailyMemo, &MemoWindow::saved, this, &Main::redraw);
+    }
     m_dailyMemo->show();
     m_dailyMemo->raise();
     m_dailyMemo->activateWindow();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock.h"
+#include "memo_overview.h"
 #include "save_question.h"
 #include "window_position_file.h"
 
@@ -64,6 +65,7 @@ private:
     Clock m_today;
     SaveAsker m_ask;
     WindowPositionFile m_positionFile;
+    MemoOverview m_memos;
     QDate m_drawnOn; // the clock's day at the last draw
     QTimer *m_todayCheck;
     QTimer *m_midnightCheck;

@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace mbp {
 
 namespace {
@@ -48,13 +50,28 @@ void DayCellWidget::setTextColour(const QColor &colour)
     update();
 }
 
+void DayCellWidget::setMemoMark(bool marked)
+{
+    if (marked == m_memoMark)
+        return;
+    m_memoMark = marked;
+    update();
+}
+
 void DayCellWidget::paintEvent(QPaintEvent *)
 {
     if (m_text.isEmpty())
         return;
     QPainter painter(this);
     painter.setPen(m_colour);
-    painter.drawText(rect(), Qt::AlignCenter, m_text);
+    QRect drawn;
+    painter.drawText(rect(), Qt::AlignCenter, m_text, &drawn);
+    if (m_memoMark) {
+        // Just below the baseline, within the cell, as wide as the number: the day keeps its
+        // colour, so a holiday or today still reads as one.
+        const int y = std::min(drawn.top() + fontMetrics().ascent() + 1, height() - 1);
+        painter.drawLine(drawn.left(), y, drawn.right(), y);
+    }
 }
 
 void DayCellWidget::mouseDoubleClickEvent(QMouseEvent *event)

@@ -22,8 +22,10 @@ bool MemoWindow::saveAsking(const SaveAttempt &attempt)
     SaveConsent consent;
     for (;;) {
         const SaveOutcome problem = attempt(consent);
-        if (!problem)
+        if (!problem) {
+            Q_EMIT saved();
             return true;
+        }
         switch (m_ask(this, *problem)) {
         case SaveChoice::Discard:
             return true;

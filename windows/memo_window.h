@@ -12,6 +12,10 @@ namespace mbp {
 // when the memo cannot be stored as it stands.
 class MemoWindow : public QWidget {
     Q_OBJECT
+Q_SIGNALS:
+    // The memo was written to its file.
+    void saved();
+
 protected:
     // The memo box Text1, with its design text, at geometry in the client area.
     MemoWindow(SaveAsker ask, const QString &designText, const QRect &geometry);

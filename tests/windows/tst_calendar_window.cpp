@@ -3,6 +3,8 @@
 #include "displayed_month.h"
 #include "fonts.h"
 
+#include "file_bytes.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -83,6 +85,7 @@ class TestCalendarWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void init();
     void layout_data();
     void layout();
     void fontsResolveToInstalledFamilies();
@@ -97,21 +100,32 @@ private Q_SLOTS:
     void todayMovesOn_data();
     void todayMovesOn();
     void clockChecksCostNothingWhileIdle();
+    void memoMarks_data();
+    void memoMarks();
+    void memoMarkKeepsTheDaysColour_data();
+    void memoMarkKeepsTheDaysColour();
+    void memosWrittenElsewhereShowAtTheNextDraw();
     void accessibleNames();
     void dayCellHoldsAtMostTwoCharacters();
     void textsFitTheirControls();
     void closingTheOnlyWindowEndsTheProgram();
 
 private:
-    QTemporaryDir workDir;
+    std::unique_ptr<QTemporaryDir> workDir;
 };
 
 void TestCalendarWindow::initTestCase()
 {
     installFontSubstitutes();
-    // The window reads and writes its position file in the working directory.
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));
+}
+
+// The window reads its memos and its position file in the working directory: a fresh one for
+// each test.
+void TestCalendarWindow::init()
+{
+    workDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(workDir->isValid());
+    QVERIFY(QDir::setCurrent(workDir->path()));
 }
 
 void TestCalendarWindow::layout_data()
@@ -391,6 +405,116 @@ void TestCalendarWindow::clockChecksCostNothingWhileIdle()
     // Going off re-arms it for the next midnight.
     c.fire(QStringLiteral("midnightCheck"));
     QVERIFY(midnight->isActive());
+}
+
+void TestCalendarWindow::memoMarks_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("day"); // of July 2005; 12 is today, 18 Marine Day
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<QColor>("colour");
+
+    const QString july = QStringLiteral(" 2005年 7月 %1日の予定.dat");
+    const QByteArray forty = "\"" + QByteArray("0123456789").repeated(4) + "\"\r\n";
+    const QByteArray thirty = "\"" + QByteArray("0123456789").repeated(3) + "\"\r\n";
+    const QString cut = QStringLiteral("01234567890123456789012345678…");
+
+    // clang-format off
+    QTest::newRow("weekday")          << july.arg(13) << QByteArray("\"buy milk\r\ncall\"\r\n") << 13 << true << "buy milk" << black;
+    QTest::newRow("holiday")          << july.arg(18) << QByteArray("\"buy milk\"\r\n") << 18 << true << "海の日\nbuy milk" << red;
+    QTest::newRow("today")            << july.arg(12) << QByteArray("\"buy milk\"\r\n") << 12 << true << "buy milk" << green;
+    QTest::newRow("long line cut")    << july.arg(13) << forty  << 13 << true << cut << black;
+    QTest::newRow("30 characters")    << july.arg(13) << thirty << 13 << true << QString::fromLatin1(thirty.mid(1, 30)) << black;
+    QTest::newRow("empty memo")       << july.arg(13) << QByteArray("\"\"\r\n") << 13 << false << "" << black;
+    QTest::newRow("empty on holiday") << july.arg(18) << QByteArray("\"\"\r\n") << 18 << false << "海の日" << red;
+    QTest::newRow("other month")      << QStringLiteral(" 2005年 8月 13日の予定.dat") << QByteArray("\"x\"\r\n") << 13 << false << "" << black;
+    // clang-format on
+}
+
+void TestCalendarWindow::memoMarks()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, stored);
+    QFETCH(int, day);
+    QFETCH(bool, marked);
+    QFETCH(QString, tip);
+    QFETCH(QColor, colour);
+
+    writeBytes(file, stored);
+    Calendar c(QDate(2005, 7, 12));
+    QCOMPARE(c.day(day)->hasMemoMark(), marked);
+    QCOMPARE(c.day(day)->toolTip(), tip);
+    QCOMPARE(c.day(day)->textColour(), colour);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(c.day(day));
+    QCOMPARE(spoken->text(QAccessible::Description), tip);
+    int marks = 0;
+    for (int n = 1; n <= 42; ++n)
+        marks += c.cell(n)->hasMemoMark();
+    QCOMPARE(marks, marked ? 1 : 0);
+}
+
+void TestCalendarWindow::memoMarkKeepsTheDaysColour_data()
+{
+    QTest::addColumn<int>("day"); // of July 2005, today the 12th
+    QTest::newRow("weekday, black") << 13;
+    QTest::newRow("Saturday, blue") << 16;
+    QTest::newRow("Sunday, red") << 17;
+    QTest::newRow("holiday, red") << 18;
+    QTest::newRow("today, green") << 12;
+}
+
+// The mark is what a memo adds to the painted cell: a line in the cell's own colour, under the
+// number.
+void TestCalendarWindow::memoMarkKeepsTheDaysColour()
+{
+    QFETCH(int, day);
+    const QString file = QStringLiteral(" 2005年 7月 %1日の予定.dat").arg(day);
+    writeBytes(file, "\"memo\"\r\n");
+    Calendar c(QDate(2005, 7, 12));
+    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
+    const QImage marked = c.day(day)->grab().toImage();
+    QVERIFY(QFile::remove(file));
+    c.click("Command2");
+    c.click("Command1");
+    QVERIFY(!c.day(day)->hasMemoMark());
+    const QImage plain = c.day(day)->grab().toImage();
+    QCOMPARE(marked.size(), plain.size());
+
+    const QColor colour = c.day(day)->textColour();
+    int added = 0;
+    int highest = marked.height();
+    for (int y = 0; y < marked.height(); ++y)
+        for (int x = 0; x < marked.width(); ++x) {
+            if (marked.pixel(x, y) == plain.pixel(x, y))
+                continue;
+            QCOMPARE(marked.pixelColor(x, y), colour);
+            ++added;
+            highest = std::min(highest, y);
+        }
+    QVERIFY2(added >= 3 * marked.devicePixelRatio(), qPrintable(QString::number(added)));
+    // Under the number: in the bottom part of the cell, below the digits' middle.
+    QVERIFY2(highest >= marked.height() * 2 / 3, qPrintable(QString::number(highest)));
+}
+
+// Another program, or a copy of this one, may write memos too: the next draw shows them, and a
+// look at the clock that finds the same day draws nothing.
+void TestCalendarWindow::memosWrittenElsewhereShowAtTheNextDraw()
+{
+    Calendar c(QDate(2005, 7, 12));
+    writeBytes(QStringLiteral(" 2005年 7月 20日の予定.dat"), "\"later\"\r\n");
+    c.fire(QStringLiteral("todayCheck"));
+    QVERIFY(!c.day(20)->hasMemoMark());
+    c.now = QDate(2005, 7, 13);
+    c.fire(QStringLiteral("todayCheck"));
+    QVERIFY(c.day(20)->hasMemoMark());
+
+    writeBytes(QStringLiteral(" 2005年 7月 21日の予定.dat"), "\"by hand\"\r\n");
+    c.click("Command2");
+    c.click("Command1");
+    QVERIFY(c.day(21)->hasMemoMark());
+    QCOMPARE(c.day(21)->toolTip(), QStringLiteral("by hand"));
 }
 
 void TestCalendarWindow::accessibleNames()

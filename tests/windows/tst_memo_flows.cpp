@@ -1,6 +1,7 @@
 #include "calendar_window.h"
 #include "day_cell_widget.h"
 #include "fonts.h"
+#include "memo_window.h"
 
 #include "file_bytes.h"
 
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -74,6 +76,8 @@ private Q_SLOTS:
     void unreadableMemoIsNotOverwrittenUnasked_data();
     void unreadableMemoIsNotOverwrittenUnasked();
     void realMessageBoxKeepsTheWindowOpen();
+    void savedMemoMarksItsDay_data();
+    void savedMemoMarksItsDay();
 
     void todoFirstUse();
     void todoShowsDateOfLastClosing();
@@ -81,6 +85,7 @@ private Q_SLOTS:
     void todoDateFieldShowsWhatIsStored();
     void todoFileWithOnlyADateKeepsDesignContents();
     void todoShownAgainKeepsEdits();
+    void todoSaveIsSignalled();
 
     void positionRestoredAndSaved();
     void negativeLeftIsRestored();
@@ -271,9 +276,9 @@ void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked_data()
 
     QTest::newRow("daily memo") << "DailyMemo" << july12 << QByteArray("\"\xa0\x93\xfa\"\r\n")
                                 << "\uFFFD日" << QByteArray("\"?\x93\xfa\"\r\n");
-    QTest::newRow("to-do memo") << "Todo" << "todo.dat"
-                                << QByteArray("#2005-07-02#,\"\xa0\x93\xfa\"\r\n") << "\uFFFD日"
-                                << QByteArray("#2005-07-14#,\"?\x93\xfa\"\r\n");
+    QTest::newRow("to-do memo") << "Todo"
+                                << "todo.dat" << QByteArray("#2005-07-02#,\"\xa0\x93\xfa\"\r\n")
+                                << "\uFFFD日" << QByteArray("#2005-07-14#,\"?\x93\xfa\"\r\n");
 }
 
 void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked()
@@ -342,6 +347,53 @@ void TestMemoFlows::realMessageBoxKeepsTheWindowOpen()
     QVERIFY(QDir().rmdir(july12)); // the way is free again: the next close just saves
     QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
     QCOMPARE(fileBytes(july12), QByteArray("\"\"\r\n"));
+}
+
+void TestMemoFlows::savedMemoMarksItsDay_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<bool>("blocked"); // a directory stands where the file should be
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("saves");
+    QTest::addColumn<QString>("tip"); // empty: no mark
+
+    // clang-format off
+    QTest::newRow("saved")                     << "buy milk\ncall" << false << ""            << 1 << "buy milk";
+    QTest::newRow("saved empty")               << ""                << false << ""            << 1 << "";
+    QTest::newRow("unencodable, keep editing") << "ok 🎉"           << false << ""            << 0 << "";
+    QTest::newRow("unencodable, discard")      << "ok 🎉"           << false << "discard"     << 0 << "";
+    QTest::newRow("unencodable, save anyway")  << "ok 🎉"           << false << "save anyway" << 1 << "ok ?";
+    QTest::newRow("cannot write, discard")     << "ok"              << true  << "discard"     << 0 << "";
+    QTest::newRow("cannot write, save anyway") << "ok"              << true  << "save anyway" << 0 << "";
+    // clang-format on
+}
+
+// The calendar redraws the day as soon as its memo is stored, and only then.
+void TestMemoFlows::savedMemoMarksItsDay()
+{
+    QFETCH(QString, memo);
+    QFETCH(bool, blocked);
+    QFETCH(QString, answer);
+    QFETCH(int, saves);
+    QFETCH(QString, tip);
+
+    if (blocked)
+        QVERIFY(QDir().mkdir(july12));
+    calendar();
+    doubleClick(12);
+    auto *window = qobject_cast<MemoWindow *>(topLevel(QStringLiteral("DailyMemo")));
+    QVERIFY(window);
+    QSignalSpy saved(window, &MemoWindow::saved);
+    memoBox(QStringLiteral("DailyMemo"))->setPlainText(memo);
+    if (answer == QStringLiteral("discard"))
+        answers = {SaveChoice::Discard};
+    else if (answer == QStringLiteral("save anyway"))
+        answers = {SaveChoice::SaveAnyway};
+    closeWindow(QStringLiteral("DailyMemo"));
+
+    QCOMPARE(saved.count(), saves);
+    QCOMPARE(cellOf(12)->hasMemoMark(), !tip.isEmpty());
+    QCOMPARE(cellOf(12)->toolTip(), tip);
 }
 
 void TestMemoFlows::todoFirstUse()
@@ -424,6 +476,18 @@ void TestMemoFlows::todoShownAgainKeepsEdits()
     QTest::mouseClick(m, Qt::LeftButton);
     QCOMPARE(topLevel(QStringLiteral("Todo")), first);
     QCOMPARE(memoBox(QStringLiteral("Todo"))->toPlainText(), QStringLiteral("unsaved"));
+}
+
+void TestMemoFlows::todoSaveIsSignalled()
+{
+    calendar();
+    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
+    auto *todo = qobject_cast<MemoWindow *>(topLevel(QStringLiteral("Todo")));
+    QVERIFY(todo);
+    QSignalSpy saved(todo, &MemoWindow::saved);
+    QVERIFY(closeWindow(QStringLiteral("Todo")));
+    QCOMPARE(saved.count(), 1);
+    QVERIFY(QFile::exists(QStringLiteral("todo.dat")));
 }
 
 void TestMemoFlows::positionRestoredAndSaved()
