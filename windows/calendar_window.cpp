@@ -9,10 +9,12 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -97,23 +99,25 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
         const char *name;
         const char *caption;
         const char16_t *spoken; // what a screen reader says for the terse caption
+        const char16_t *tip;    // what the button does, and its key
         int x, w;
         void (Main::*click)();
     };
     // The row is not evenly spaced and overhangs the bottom edge by one pixel, as designed.
     static const ButtonDesign buttons[] = {
-        {"Command3", "<<", u"前の年", 15, 300, &Main::Command3_Click},
-        {"Command1", "<", u"前の月", 315, 210, &Main::Command1_Click},
-        {"Command5", "N", u"今月", 525, 210, &Main::Command5_Click},
-        {"Command2", ">", u"次の月", 720, 210, &Main::Command2_Click},
-        {"Command4", ">>", u"次の年", 930, 300, &Main::Command4_Click},
-        {"Command6", "M", u"メモ", 1215, 210, &Main::Command6_Click},
+        {"Command3", "<<", u"前の年", u"前の年 (Shift+PageUp)", 15, 300, &Main::Command3_Click},
+        {"Command1", "<", u"前の月", u"前の月 (PageUp)", 315, 210, &Main::Command1_Click},
+        {"Command5", "N", u"今月", u"今月 (Home)", 525, 210, &Main::Command5_Click},
+        {"Command2", ">", u"次の月", u"次の月 (PageDown)", 720, 210, &Main::Command2_Click},
+        {"Command4", ">>", u"次の年", u"次の年 (Shift+PageDown)", 930, 300, &Main::Command4_Click},
+        {"Command6", "M", u"メモ", u"メモ", 1215, 210, &Main::Command6_Click},
     };
     const QFont buttonFont = designFont(QStringLiteral("Times New Roman"), 6);
     for (const ButtonDesign &design : buttons) {
         auto *button = new QPushButton(QString::fromLatin1(design.caption), this);
         button->setObjectName(QString::fromLatin1(design.name));
         button->setAccessibleName(QString::fromUtf16(design.spoken));
+        button->setToolTip(QString::fromUtf16(design.tip));
         button->setFont(buttonFont);
         button->setGeometry(unitRect(design.x, 1065, design.w, 210));
         button->setFocusPolicy(Qt::NoFocus);
@@ -205,6 +209,53 @@ void Main::Form_Unload()
 void Main::closeEvent(QCloseEvent *event)
 {
     Form_Unload();
+    event->accept();
+}
+
+void Main::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool shift = modifiers == Qt::ShiftModifier;
+    if (modifiers != Qt::NoModifier && !shift) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+        shift ? Command3_Click() : Command1_Click();
+        return;
+    case Qt::Key_PageDown:
+        shift ? Command4_Click() : Command2_Click();
+        return;
+    case Qt::Key_Home:
+        if (!shift) {
+            Command5_Click();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// A wheel moves 120 eighths of a degree per notch; a touchpad sends many small steps, which
+// add up to a month only when they make a notch together.
+void Main::wheelEvent(QWheelEvent *event)
+{
+    const QRect grid = m_cells.front()->geometry().united(m_cells.back()->geometry());
+    const int delta = event->angleDelta().y();
+    if (!grid.contains(event->position().toPoint()) || delta == 0) {
+        event->ignore();
+        return;
+    }
+    if ((delta > 0) != (m_wheelRest > 0))
+        m_wheelRest = 0; // turning back drops what was left over the other way
+    m_wheelRest += delta;
+    for (; m_wheelRest >= 120; m_wheelRest -= 120)
+        Command1_Click();
+    for (; m_wheelRest <= -120; m_wheelRest += 120)
+        Command2_Click();
     event->accept();
 }
 

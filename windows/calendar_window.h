@@ -52,6 +52,11 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // PageUp and PageDown go a month back and on, with Shift a year; Home returns to the
+    // current month. The window takes no focus for this: it gets the keys when it is active.
+    void keyPressEvent(QKeyEvent *event) override;
+    // Over the day cells the wheel goes a month on (down) or back (up) per notch.
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void Form_Unload();
@@ -66,7 +71,8 @@ private:
     SaveAsker m_ask;
     WindowPositionFile m_positionFile;
     MemoOverview m_memos;
-    QDate m_drawnOn; // the clock's day at the last draw
+    QDate m_drawnOn;     // the clock's day at the last draw
+    int m_wheelRest = 0; // wheel movement short of a whole notch, in eighths of a degree
     QTimer *m_todayCheck;
     QTimer *m_midnightCheck;
     // Top-level windows of their own: they outlive the calendar and save when they close.

@@ -10,11 +10,45 @@ namespace mbp {
 
 namespace {
 
-// Screen readers should meet a cell as a piece of text, not as an anonymous pane.
+// Screen readers should meet a cell as a piece of text, not as an anonymous pane; one that
+// shows a day offers to open its memo, as a double-click does.
+class AccessibleDayCell : public QAccessibleWidget {
+public:
+    explicit AccessibleDayCell(DayCellWidget *cell)
+        : QAccessibleWidget(cell, QAccessible::StaticText)
+    {
+    }
+
+    QStringList actionNames() const override
+    {
+        return showsDay() ? QStringList{pressAction()} : QStringList();
+    }
+    QString localizedActionName(const QString &name) const override
+    {
+        return name == pressAction() ? QStringLiteral("開く")
+                                     : QAccessibleWidget::localizedActionName(name);
+    }
+    QString localizedActionDescription(const QString &name) const override
+    {
+        return name == pressAction() ? QStringLiteral("この日のメモを開く")
+                                     : QAccessibleWidget::localizedActionDescription(name);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && showsDay())
+            Q_EMIT cell()->doubleClicked();
+    }
+
+private:
+    DayCellWidget *cell() const { return static_cast<DayCellWidget *>(widget()); }
+    bool showsDay() const { return !cell()->text().isEmpty(); }
+};
+
 QAccessibleInterface *accessibleCell(const QString &, QObject *object)
 {
     if (auto *cell = qobject_cast<DayCellWidget *>(object))
-        return new QAccessibleWidget(cell, QAccessible::StaticText);
+        return new AccessibleDayCell(cell);
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "file_bytes.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 using namespace mbp;
 
@@ -86,6 +88,7 @@ class TestCalendarWindow : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void cleanup();
     void layout_data();
     void layout();
     void fontsResolveToInstalledFamilies();
@@ -106,6 +109,14 @@ private Q_SLOTS:
     void memoMarkKeepsTheDaysColour();
     void memosWrittenElsewhereShowAtTheNextDraw();
     void accessibleNames();
+    void keys_data();
+    void keys();
+    void keysAndClicksTakeNoFocus();
+    void wheel_data();
+    void wheel();
+    void buttonTooltipsNameTheirKeys();
+    void dayCellsOfferToOpenTheirMemo_data();
+    void dayCellsOfferToOpenTheirMemo();
     void dayCellHoldsAtMostTwoCharacters();
     void textsFitTheirControls();
     void closingTheOnlyWindowEndsTheProgram();
@@ -126,6 +137,16 @@ void TestCalendarWindow::init()
     workDir = std::make_unique<QTemporaryDir>();
     QVERIFY(workDir->isValid());
     QVERIFY(QDir::setCurrent(workDir->path()));
+}
+
+// A memo window a test opened must not outlive it: the program would not end with the calendar.
+void TestCalendarWindow::cleanup()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->inherits("mbp::MemoWindow"))
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestCalendarWindow::layout_data()
@@ -537,6 +558,157 @@ void TestCalendarWindow::accessibleNames()
     // clang-format on
     for (const auto &[name, expected] : buttons)
         QCOMPARE(spoken(c.window.findChild<QPushButton *>(QString::fromLatin1(name))), expected);
+}
+
+void TestCalendarWindow::keys_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<QString>("title");
+
+    using K = QKeyCombination;
+    const Qt::KeyboardModifier shift = Qt::ShiftModifier;
+    // clang-format off
+    QTest::newRow("PageDown, next month")      << QDate(2005, 7, 12) << QList<K>{K(Qt::Key_PageDown)} << " 2005年 8月";
+    QTest::newRow("PageUp, over the new year") << QDate(2006, 1, 5)  << QList<K>{K(Qt::Key_PageUp)} << " 2005年 12月";
+    QTest::newRow("Shift+PageDown, next year") << QDate(2005, 7, 12) << QList<K>{K(shift, Qt::Key_PageDown)} << " 2006年 7月";
+    QTest::newRow("Shift+PageUp, year before") << QDate(2005, 7, 12) << QList<K>{K(shift, Qt::Key_PageUp)} << " 2004年 7月";
+    QTest::newRow("Home, back to today")       << QDate(2005, 7, 12)
+        << QList<K>{K(Qt::Key_PageDown), K(shift, Qt::Key_PageDown), K(Qt::Key_Home)} << " 2005年 7月";
+    QTest::newRow("keypad PageDown")           << QDate(2005, 7, 12) << QList<K>{K(Qt::KeypadModifier, Qt::Key_PageDown)} << " 2005年 8月";
+    QTest::newRow("Ctrl+PageDown, nothing")    << QDate(2005, 7, 12) << QList<K>{K(Qt::ControlModifier, Qt::Key_PageDown)} << " 2005年 7月";
+    QTest::newRow("Shift+Home, nothing")       << QDate(2005, 7, 12)
+        << QList<K>{K(Qt::Key_PageDown), K(shift, Qt::Key_Home)} << " 2005年 8月";
+    QTest::newRow("PageDown stops at 9999")    << QDate(9999, 12, 1) << QList<K>{K(Qt::Key_PageDown)} << " 9999年 12月";
+    QTest::newRow("Shift+PageUp stops at 100") << QDate(100, 3, 1)   << QList<K>{K(shift, Qt::Key_PageUp)} << " 100年 3月";
+    // clang-format on
+}
+
+// The keys reach the window as the window system delivers them: to the window, which has no
+// focus widget.
+void TestCalendarWindow::keys()
+{
+    QFETCH(QDate, today);
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(QString, title);
+
+    Calendar c(today);
+    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
+    for (const QKeyCombination key : keys)
+        QTest::keyClick(c.window.windowHandle(), key.key(), key.keyboardModifiers());
+    QCOMPARE(c.window.windowTitle(), title);
+    QCOMPARE(c.label2(), title);
+}
+
+// Whatever the user types into stays where it is: nothing in the calendar takes focus, not by
+// a key and not by a click.
+void TestCalendarWindow::keysAndClicksTakeNoFocus()
+{
+    Calendar c(QDate(2005, 7, 12));
+    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
+    QTest::keyClick(c.window.windowHandle(), Qt::Key_PageDown);
+    c.click("Command1");
+    QTest::mouseDClick(c.day(20), Qt::RightButton);
+    QCOMPARE(c.window.focusWidget(), nullptr);
+    const QList<QWidget *> children = c.window.findChildren<QWidget *>();
+    for (QWidget *w : children)
+        QVERIFY2(w->focusPolicy() == Qt::NoFocus, qPrintable(w->objectName()));
+    QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2005年 7月"));
+}
+
+void TestCalendarWindow::wheel_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("over");      // a widget of the window
+    QTest::addColumn<QList<int>>("deltas"); // vertical angle deltas, in eighths of a degree
+    QTest::addColumn<QString>("title");
+
+    // clang-format off
+    QTest::newRow("a notch down, next month")  << QDate(2005, 7, 12) << "Text20" << QList<int>{-120} << " 2005年 8月";
+    QTest::newRow("a notch up, month before")  << QDate(2005, 7, 12) << "Text20" << QList<int>{120} << " 2005年 6月";
+    QTest::newRow("two notches at once")       << QDate(2005, 7, 12) << "Text1" << QList<int>{-240} << " 2005年 9月";
+    QTest::newRow("touchpad, short of a notch") << QDate(2005, 7, 12) << "Text42" << QList<int>{-40, -40} << " 2005年 7月";
+    QTest::newRow("touchpad, a notch together") << QDate(2005, 7, 12) << "Text42" << QList<int>{-40, -40, -40} << " 2005年 8月";
+    QTest::newRow("turning back starts over")  << QDate(2005, 7, 12) << "Text20" << QList<int>{-100, 100, 20} << " 2005年 6月";
+    QTest::newRow("over a button, nothing")    << QDate(2005, 7, 12) << "Command5" << QList<int>{-120} << " 2005年 7月";
+    QTest::newRow("over the header, nothing")  << QDate(2005, 7, 12) << "Label1" << QList<int>{-120} << " 2005年 7月";
+    QTest::newRow("stops at 9999")             << QDate(9999, 12, 1) << "Text20" << QList<int>{-120} << " 9999年 12月";
+    // clang-format on
+}
+
+void TestCalendarWindow::wheel()
+{
+    QFETCH(QDate, today);
+    QFETCH(QString, over);
+    QFETCH(QList<int>, deltas);
+    QFETCH(QString, title);
+
+    Calendar c(today);
+    auto *target = c.window.findChild<QWidget *>(over);
+    QVERIFY(target);
+    // As a wheel from the window system goes: to the widget under the pointer, then on to its
+    // parents until one takes it. (QTest has no wheel, and a wheel event sent by hand stops at
+    // its first receiver.)
+    for (int delta : deltas) {
+        QPointF at = QRectF(target->rect()).center();
+        for (QWidget *w = target; w; w = w->parentWidget()) {
+            QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w, &event);
+            if (event.isAccepted() || w->isWindow())
+                break;
+            at = w->mapToParent(at);
+        }
+    }
+    QCOMPARE(c.window.windowTitle(), title);
+    QCOMPARE(c.label2(), title);
+}
+
+void TestCalendarWindow::buttonTooltipsNameTheirKeys()
+{
+    Calendar c(QDate(2005, 7, 12));
+    // clang-format off
+    const QList<std::pair<const char *, QString>> tips = {
+        {"Command3", "前の年 (Shift+PageUp)"}, {"Command1", "前の月 (PageUp)"},
+        {"Command5", "今月 (Home)"}, {"Command2", "次の月 (PageDown)"},
+        {"Command4", "次の年 (Shift+PageDown)"}, {"Command6", "メモ"}};
+    // clang-format on
+    for (const auto &[name, tip] : tips)
+        QCOMPARE(c.window.findChild<QPushButton *>(QString::fromLatin1(name))->toolTip(), tip);
+}
+
+void TestCalendarWindow::dayCellsOfferToOpenTheirMemo_data()
+{
+    QTest::addColumn<int>("cell"); // in February 2026, which starts on a Sunday
+    QTest::addColumn<bool>("showsDay");
+    QTest::newRow("a day") << 7 << true;
+    QTest::newRow("the last day") << 34 << true;
+    QTest::newRow("before the first") << 1 << false;
+    QTest::newRow("after the last") << 42 << false;
+}
+
+// A screen reader user cannot double-click; the cell's action does the same.
+void TestCalendarWindow::dayCellsOfferToOpenTheirMemo()
+{
+    QFETCH(int, cell);
+    QFETCH(bool, showsDay);
+
+    Calendar c(QDate(2026, 2, 1));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(c.cell(cell));
+    QVERIFY(iface);
+    QAccessibleActionInterface *actions = iface->actionInterface();
+    QVERIFY(actions);
+    QSignalSpy opened(c.cell(cell), &DayCellWidget::doubleClicked);
+    const QString press = QAccessibleActionInterface::pressAction();
+    if (showsDay) {
+        QCOMPARE(actions->actionNames(), QStringList{press});
+        QCOMPARE(actions->localizedActionName(press), QStringLiteral("開く"));
+        QVERIFY(!actions->localizedActionDescription(press).isEmpty());
+    } else {
+        QCOMPARE(actions->actionNames(), QStringList());
+    }
+    actions->doAction(press);
+    QCOMPARE(opened.count(), showsDay ? 1 : 0);
 }
 
 void TestCalendarWindow::dayCellHoldsAtMostTwoCharacters()

@@ -5,6 +5,8 @@
 
 #include "file_bytes.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -66,6 +68,7 @@ private Q_SLOTS:
 
     void emptyCellOpensNothing();
     void onlyTheLeftButtonOpensADay();
+    void accessibleActionOpensADay();
     void firstMemoOfADay();
     void memoRoundTripsInShiftJis();
     void switchingDaysDropsUnsavedEdits();
@@ -160,6 +163,16 @@ void TestMemoFlows::onlyTheLeftButtonOpensADay()
     QVERIFY(!topLevel(QStringLiteral("DailyMemo")));
     QTest::mouseDClick(cellOf(12), Qt::LeftButton);
     QVERIFY(topLevel(QStringLiteral("DailyMemo")));
+}
+
+void TestMemoFlows::accessibleActionOpensADay()
+{
+    calendar();
+    QAccessibleInterface *cell = QAccessible::queryAccessibleInterface(cellOf(12));
+    QVERIFY(cell && cell->actionInterface());
+    cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(topLevel(QStringLiteral("DailyMemo")));
+    QCOMPARE(heading(QStringLiteral("DailyMemo")), QStringLiteral(" 2005年 7月 12日の予定"));
 }
 
 void TestMemoFlows::firstMemoOfADay()
