@@ -5,14 +5,13 @@
 #include "displayed_month.h"
 #include "fonts.h"
 #include "month_grid.h"
+#include "screen_fit.h"
 #include "todo_memo.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -187,14 +186,17 @@ void Main::placeWindow()
     move(x(), toPixels(units.y()));
     move(toPixels(units.x()), y());
 
-    // A window stored on a monitor that has since gone would open where nobody can see it.
-    const QRect frame(pos(), frameGeometry().size());
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    const bool visible = std::any_of(screens.begin(), screens.end(), [&](QScreen *screen) {
-        return screen->geometry().intersects(frame);
-    });
-    if (!visible && QGuiApplication::primaryScreen())
-        move(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+    // A window stored on a monitor that has since gone, or with a screen's edge over its title
+    // bar, would open where the user cannot take hold of it; and closing it would store that
+    // place again.
+    // Before it is first shown the frame is not known: a title bar is assumed over the client
+    // area.
+    QRect frame(pos(), frameGeometry().size());
+    if (frame.size() == size())
+        frame.setHeight(frame.height() + TitleBarHeight);
+    const QPoint rescued = rescuedPosition(frame, availableScreenRects());
+    if (rescued != frame.topLeft())
+        move(rescued);
 }
 
 void Main::Form_Unload()

@@ -1,6 +1,7 @@
 #include "todo_memo.h"
 
 #include "fonts.h"
+#include "screen_fit.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@ Todo::Todo(Clock today, SaveAsker ask)
 {
     setObjectName(QStringLiteral("Todo"));
     setGeometry(671, 30, 347, 275);
+    openOnScreen(this);
 
     auto *label1 = new QLabel(QStringLiteral("Memo"), this);
     label1->setObjectName(QStringLiteral("Label1"));

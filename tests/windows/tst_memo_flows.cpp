@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +94,10 @@ private Q_SLOTS:
     void positionRestoredAndSaved();
     void negativeLeftIsRestored();
     void positionOffEveryScreenComesBack();
+    void storedPositionRescued_data();
+    void storedPositionRescued();
+    void memoWindowsOpenOnScreen_data();
+    void memoWindowsOpenOnScreen();
     void memoOutlivesTheCalendar();
 
 private:
@@ -518,20 +523,123 @@ void TestMemoFlows::positionRestoredAndSaved()
     QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")), QByteArray("4710,3360\r\n"));
 }
 
+// 60 px to the left of the screen, enough of the title bar still shows to take hold of it.
 void TestMemoFlows::negativeLeftIsRestored()
 {
-    writeBytes(QStringLiteral("mossbirchpad.ini"), "-1200,30\r\n");
+    writeBytes(QStringLiteral("mossbirchpad.ini"), "-900,30\r\n");
     calendar();
-    QCOMPARE(main->pos(), QPoint(-80, 2));
+    QCOMPARE(main->pos(), QPoint(-60, 2));
     main->close();
-    QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")), QByteArray("-1200,30\r\n"));
+    QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")), QByteArray("-900,30\r\n"));
 }
 
 void TestMemoFlows::positionOffEveryScreenComesBack()
 {
     writeBytes(QStringLiteral("mossbirchpad.ini"), "300000,30000\r\n");
     calendar();
-    QCOMPARE(main->pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+    // The nearest place where the whole window shows: the bottom right corner, for a window
+    // whose frame is taken to be a 20 px title bar, before it is known.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(main->pos(), QPoint(screen.right() + 1 - 95, screen.bottom() + 1 - (84 + 20)));
+}
+
+void TestMemoFlows::storedPositionRescued_data()
+{
+    QTest::addColumn<QString>("edge");
+    QTest::addColumn<int>("shown"); // pixels of the window's title bar left on the screen
+    QTest::addColumn<bool>("rescued");
+
+    // clang-format off
+    QTest::newRow("1 px sliver at the bottom right")   << "bottom right" << 1  << true;
+    QTest::newRow("19 px of title bar at the right")   << "right"        << 19 << true;
+    QTest::newRow("20 px of title bar at the right")   << "right"        << 20 << false;
+    QTest::newRow("19 px of title bar at the left")    << "left"         << 19 << true;
+    QTest::newRow("20 px of title bar at the left")    << "left"         << 20 << false;
+    QTest::newRow("title bar 1 px above the screen")   << "top"          << 19 << true;
+    QTest::newRow("title bar at the top")              << "top"          << 20 << false;
+    QTest::newRow("title bar at the bottom")           << "bottom"       << 20 << false;
+    QTest::newRow("title bar 1 px below the screen")   << "bottom"       << 19 << true;
+    // clang-format on
+}
+
+// The stored position is kept while the user can take hold of the window, else it comes back
+// the least way onto the screen, and that is what closing stores.
+void TestMemoFlows::storedPositionRescued()
+{
+    QFETCH(QString, edge);
+    QFETCH(int, shown);
+    QFETCH(bool, rescued);
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The window's frame before it is first shown: a title bar of 20 px assumed.
+    const QSize size(95, 84 + 20);
+    QPoint stored(screen.left() + 100, screen.top() + 100);
+    if (edge.contains(QStringLiteral("right")))
+        stored.setX(screen.right() + 1 - shown);
+    if (edge == QStringLiteral("left"))
+        stored.setX(screen.left() - size.width() + shown);
+    if (edge == QStringLiteral("top"))
+        stored.setY(screen.top() - (20 - shown));
+    if (edge.contains(QStringLiteral("bottom")))
+        stored.setY(screen.bottom() + 1 - shown);
+    writeBytes(QStringLiteral("mossbirchpad.ini"),
+               QStringLiteral("%1,%2\r\n").arg(stored.x() * 15).arg(stored.y() * 15).toLatin1());
+
+    calendar();
+    const QPoint expected =
+        rescued ? QPoint(std::clamp(stored.x(), screen.left(), screen.right() + 1 - size.width()),
+                         std::clamp(stored.y(), screen.top(), screen.bottom() + 1 - size.height()))
+                : stored;
+    QCOMPARE(main->pos(), expected);
+    main->close();
+    QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")),
+             QStringLiteral("%1,%2\r\n").arg(expected.x() * 15).arg(expected.y() * 15).toLatin1());
+}
+
+void TestMemoFlows::memoWindowsOpenOnScreen_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QRect>("designed"); // client area
+    QTest::newRow("day memo") << "DailyMemo" << QRect(224, 189, 408, 269);
+    QTest::newRow("to-do memo") << "Todo" << QRect(671, 30, 347, 275);
+}
+
+// At its designed place when that is wholly on the screen (title bar included), else the least
+// way onto it: at a device pixel ratio of 2 the screen is half as wide in logical pixels.
+void TestMemoFlows::memoWindowsOpenOnScreen()
+{
+    QFETCH(QString, window);
+    QFETCH(QRect, designed);
+
+    calendar();
+    if (window == QStringLiteral("Todo"))
+        QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")),
+                          Qt::LeftButton);
+    else
+        doubleClick(12);
+    QWidget *w = topLevel(window);
+    QVERIFY(w);
+    QCOMPARE(w->size(), designed.size());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect outer = w->geometry().adjusted(0, -20, 0, 0);
+    if (screen.contains(designed.adjusted(0, -20, 0, 0))) {
+        QCOMPARE(w->geometry(), designed);
+        return;
+    }
+    // On the screen along each axis; one larger than the screen starts at its edge.
+    const auto onScreen = [](int start, int size, int screenStart, int screenSize) {
+        return size > screenSize ? start == screenStart
+                                 : start >= screenStart && start + size <= screenStart + screenSize;
+    };
+    const QString where = QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                              .arg(outer.x())
+                              .arg(outer.y())
+                              .arg(outer.width())
+                              .arg(outer.height())
+                              .arg(screen.width())
+                              .arg(screen.height());
+    QVERIFY2(onScreen(outer.x(), outer.width(), screen.x(), screen.width()), qPrintable(where));
+    QVERIFY2(onScreen(outer.y(), outer.height(), screen.y(), screen.height()), qPrintable(where));
 }
 
 // The program ends with its last window, and a memo window still open counts as one.
