@@ -75,11 +75,13 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
     m_label1->setFont(header);
     m_label1->setAlignment(Qt::AlignCenter);
     m_label1->setGeometry(unitRect(15, 15, 1380, 165));
+    fitToText(m_label1);
 
     m_label2 = new QLabel(QStringLiteral("Label2"), this);
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setFont(designFont(QStringLiteral("ＭＳ Ｐゴシック"), 8.25));
     m_label2->setGeometry(unitRect(30, 15, 1350, 135));
+    fitToText(m_label2);
     m_label2->hide();
 
     const QFont cellFont = designFont(QStringLiteral("Times New Roman"), 6.75);
@@ -93,6 +95,11 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
         connect(cell, &DayCellWidget::doubleClicked, this, [this, n] { Text_dblclick(n); });
         m_cells[n - 1] = cell;
     }
+
+    // The header's substitute font reaches a pixel or two into the first row of cells; over
+    // them, its text shows whole. Clicks, the wheel and tooltips still reach the cells.
+    m_label1->raise();
+    m_label1->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     struct ButtonDesign {
         const char *name;

@@ -20,10 +20,15 @@ Todo::Todo(Clock today, SaveAsker ask)
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setFont(designFont(QStringLiteral("ＭＳ Ｐゴシック"), 20.25));
     label1->setGeometry(138, 16, 70, 30);
+    fitToText(label1);
 
     auto *label2 = new QLabel(QStringLiteral("Date of last entry"), this);
     label2->setObjectName(QStringLiteral("Label2"));
     label2->setGeometry(8, 48, 105, 25);
+    // Its text begins at its top, as the design's labels draw it: centred, it would run under
+    // the date field that overlaps the label's lower part.
+    label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    fitToText(label2);
 
     m_text2 = new QLineEdit(QStringLiteral("2005/7/12"), this);
     m_text2->setObjectName(QStringLiteral("Text2"));

@@ -118,6 +118,7 @@ private Q_SLOTS:
     void dayCellsOfferToOpenTheirMemo_data();
     void dayCellsOfferToOpenTheirMemo();
     void dayCellHoldsAtMostTwoCharacters();
+    void headerLetsClicksThroughToTheCells();
     void textsFitTheirControls();
     void closingTheOnlyWindowEndsTheProgram();
 
@@ -188,6 +189,9 @@ void TestCalendarWindow::layout()
         !(c.window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     auto *w = c.window.findChild<QWidget *>(name);
     QVERIFY(w);
+    // A label grows from its designed corner where the substitute font needs more room.
+    if (auto *label = qobject_cast<QLabel *>(w))
+        geometry.setSize(geometry.size().expandedTo(label->sizeHint()));
     QCOMPARE(w->geometry(), geometry);
     QVERIFY(w->isVisible());
     if (auto *label = qobject_cast<QLabel *>(w))
@@ -709,6 +713,21 @@ void TestCalendarWindow::dayCellsOfferToOpenTheirMemo()
     }
     actions->doAction(press);
     QCOMPARE(opened.count(), showsDay ? 1 : 0);
+}
+
+// The header reaches over the top of the first row of cells; a double-click there is still
+// the cell's.
+void TestCalendarWindow::headerLetsClicksThroughToTheCells()
+{
+    Calendar c(QDate(2026, 2, 1)); // the 1st, a Sunday, in the first row
+    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
+    auto *header = c.window.findChild<QLabel *>(QStringLiteral("Label1"));
+    DayCellWidget *first = c.day(1);
+    const QRect overlap = header->geometry() & first->geometry();
+    QVERIFY(!overlap.isEmpty());
+    QSignalSpy opened(first, &DayCellWidget::doubleClicked);
+    QTest::mouseDClick(c.window.windowHandle(), Qt::LeftButton, {}, overlap.center());
+    QCOMPARE(opened.count(), 1);
 }
 
 void TestCalendarWindow::dayCellHoldsAtMostTwoCharacters()

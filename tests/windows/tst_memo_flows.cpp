@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -58,6 +60,41 @@ bool closeWindow(const QString &name)
 
 const QString july12 = QStringLiteral(" 2005年 7月 12日の予定.dat");
 
+// Where a label's text puts ink, in its parent's coordinates: the text drawn as the label
+// draws it, but onto a canvas with room all around, so that nothing is cut off.
+QRect inkOf(const QLabel *label)
+{
+    const int room = 64;
+    const qreal ratio = label->devicePixelRatioF();
+    const QRect canvas = label->rect().adjusted(-room, -room, room, room);
+    QImage image((QSizeF(canvas.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.translate(-canvas.topLeft());
+        painter.setFont(label->font());
+        painter.setPen(Qt::black);
+        painter.drawText(label->contentsRect(), int(label->alignment()) | Qt::TextDontClip,
+                         label->text());
+    }
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return QRect();
+    // Device pixels back to the logical pixels they fall in.
+    const auto logical = [&](int device) { return int(std::floor(device / ratio)); };
+    return QRect(QPoint(logical(left), logical(top)), QPoint(logical(right), logical(bottom)))
+        .translated(canvas.topLeft() + label->pos());
+}
+
 } // namespace
 
 class TestMemoFlows : public QObject {
@@ -99,6 +136,8 @@ private Q_SLOTS:
     void memoWindowsOpenOnScreen_data();
     void memoWindowsOpenOnScreen();
     void memoOutlivesTheCalendar();
+    void labelsShowTheirWholeText_data();
+    void labelsShowTheirWholeText();
 
 private:
     Main *calendar(QDate day = today);
@@ -658,6 +697,58 @@ void TestMemoFlows::memoOutlivesTheCalendar()
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(todoOpenAfterCalendar);
     QCOMPARE(fileBytes(QStringLiteral("todo.dat")), QByteArray("#2005-07-14#,\"still here\"\r\n"));
+}
+
+void TestMemoFlows::labelsShowTheirWholeText_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QDate>("day"); // the one shown, whose date the day memo's heading names
+    QTest::newRow("calendar") << "Main" << QDate(2005, 7, 12);
+    QTest::newRow("day memo") << "DailyMemo" << QDate(2005, 7, 12);
+    QTest::newRow("day memo, longest heading") << "DailyMemo" << QDate(2005, 12, 28);
+    QTest::newRow("to-do memo") << "Todo" << QDate(2005, 7, 12);
+}
+
+// The substitute fonts are wider and taller than the design's in places: every label must
+// still show all of its text, inside its own rectangle and under no other control.
+void TestMemoFlows::labelsShowTheirWholeText()
+{
+    QFETCH(QString, window);
+    QFETCH(QDate, day);
+
+    calendar(day);
+    if (window == QStringLiteral("Todo"))
+        QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")),
+                          Qt::LeftButton);
+    else if (window == QStringLiteral("DailyMemo"))
+        doubleClick(day.day());
+    QWidget *w = topLevel(window);
+    QVERIFY(w);
+    const QList<QLabel *> labels = w->findChildren<QLabel *>();
+    QVERIFY(!labels.isEmpty());
+    for (const QLabel *label : labels) {
+        const QString what = label->objectName() + QStringLiteral(" \"") + label->text() + u'"';
+        const QFontMetrics fm = label->fontMetrics();
+        QVERIFY2(fm.horizontalAdvance(label->text()) <= label->contentsRect().width() &&
+                     fm.height() <= label->contentsRect().height(),
+                 qPrintable(what + QStringLiteral(" is larger than its label")));
+        if (!label->isVisible())
+            continue;
+        // The pixels the text really covers, wherever they fall.
+        const QRect ink = inkOf(label);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(label->geometry().contains(ink),
+                 qPrintable(what + QStringLiteral(" is clipped by its own edges")));
+        // Siblings made after it lie on top.
+        const QObjectList siblings = label->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(label) + 1; i < siblings.size(); ++i) {
+            const auto *other = qobject_cast<const QWidget *>(siblings[i]);
+            if (other && other->isVisible())
+                QVERIFY2(
+                    !other->geometry().intersects(ink),
+                    qPrintable(what + QStringLiteral(" is covered by ") + other->objectName()));
+        }
+    }
 }
 
 QTEST_MAIN(TestMemoFlows)
