@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
 )
 # CPack reads the libraries' dependencies with dpkg-shlibdeps, and picks the files with file.

@@ -1,5 +1,6 @@
 #include "todo_memo.h"
 
+#include "blank_title.h"
 #include "fonts.h"
 #include "screen_fit.h"
 
@@ -13,6 +14,7 @@ Todo::Todo(Clock today, SaveAsker ask)
     : MemoWindow(std::move(ask), QString(), QRect(8, 96, 329, 169)), m_today(std::move(today))
 {
     setObjectName(QStringLiteral("Todo"));
+    keepTitleBarBlank(this); // no title, as designed
     setGeometry(671, 30, 347, 275);
     openOnScreen(this);
 
