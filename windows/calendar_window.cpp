@@ -73,15 +73,15 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
     // whole window adds to an empty one, for seven slanted glyphs that gain nothing from them.
     header.setHintingPreference(QFont::PreferNoHinting);
     m_label1->setFont(header);
-    m_label1->setAlignment(Qt::AlignCenter);
+    // From the top, as the design's labels draw their text: the substitute font's line is a
+    // pixel taller than the label, and centred it would lose the glyphs' top row.
+    m_label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_label1->setGeometry(unitRect(15, 15, 1380, 165));
-    fitToText(m_label1);
 
     m_label2 = new QLabel(QStringLiteral("Label2"), this);
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setFont(designFont(QStringLiteral("ＭＳ Ｐゴシック"), 8.25));
     m_label2->setGeometry(unitRect(30, 15, 1350, 135));
-    fitToText(m_label2);
     m_label2->hide();
 
     const QFont cellFont = designFont(QStringLiteral("Times New Roman"), 6.75);

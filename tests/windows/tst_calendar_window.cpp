@@ -189,9 +189,6 @@ void TestCalendarWindow::layout()
         !(c.window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     auto *w = c.window.findChild<QWidget *>(name);
     QVERIFY(w);
-    // A label grows from its designed corner where the substitute font needs more room.
-    if (auto *label = qobject_cast<QLabel *>(w))
-        geometry.setSize(geometry.size().expandedTo(label->sizeHint()));
     QCOMPARE(w->geometry(), geometry);
     QVERIFY(w->isVisible());
     if (auto *label = qobject_cast<QLabel *>(w))
