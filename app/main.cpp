@@ -1,4 +1,5 @@
 #include "calendar_window.h"
+#include "command_line.h"
 #include "fonts.h"
 #include "quit_signals.h"
 #include "single_instance.h"
@@ -32,6 +33,8 @@ void preferX11OnWayland(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> done = mbp::answerCommandLine(argc, argv))
+        return *done;
     preferX11OnWayland(argc, argv);
     QApplication app(argc, argv);
 

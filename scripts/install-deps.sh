@@ -14,7 +14,7 @@ usage="usage: $0 [--tests] [--package] [--fuzz]"
 
 packages=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
 )
 for option in "$@"; do

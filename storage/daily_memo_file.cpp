@@ -5,8 +5,13 @@
 namespace mbp {
 
 DailyMemoFile::DailyMemoFile(int y, int m, int d)
-    : MemoFile(title(y, m, d) + QStringLiteral(".dat")), m_title(title(y, m, d))
+    : MemoFile(fileNameFor(y, m, d)), m_title(title(y, m, d))
 {
+}
+
+QString DailyMemoFile::fileNameFor(int y, int m, int d)
+{
+    return title(y, m, d) + QStringLiteral(".dat");
 }
 
 QString DailyMemoFile::title(int y, int m, int d)

@@ -11,6 +11,8 @@ public:
 
     // " 2005年 7月 12日の予定": the heading of a day's memo; with ".dat" its file name.
     static QString title(int y, int m, int d);
+    // The name of the day's memo file: its title and ".dat".
+    static QString fileNameFor(int y, int m, int d);
     QString title() const { return m_title; }
 
     // The stored memo, with "\n" line breaks; empty when the file is missing or could not be

@@ -275,9 +275,13 @@ ReadResult RecordFile::readRecord(const QString &fileName, const QList<RecordTar
                            : contents.status.systemText;
         return result;
     }
-    result.bytes = contents.bytes;
-    const QByteArray &line = result.bytes;
+    return readRecordFrom(contents.bytes, targets);
+}
 
+ReadResult RecordFile::readRecordFrom(const QByteArray &line, const QList<RecordTarget> &targets)
+{
+    ReadResult result;
+    result.bytes = line;
     FieldScanner scanner(line);
     for (const RecordTarget &target : targets) {
         const std::optional<Field> field = scanner.next();

@@ -92,6 +92,10 @@ public:
     // the failure are left untouched. Never creates the file. Only a regular file of at most
     // MaxStoredFileSize bytes is read; anything else fails at once without blocking.
     static ReadResult readRecord(const QString &fileName, const QList<RecordTarget> &targets);
+
+    // The same reading from bytes already at hand, such as the first part of a file: a field
+    // that the bytes cut short is read as far as it goes.
+    static ReadResult readRecordFrom(const QByteArray &bytes, const QList<RecordTarget> &targets);
 };
 
 } // namespace mbp

@@ -5,15 +5,18 @@
 #include "displayed_month.h"
 #include "fonts.h"
 #include "month_grid.h"
+#include "screen_fit.h"
 #include "todo_memo.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace mbp {
@@ -29,6 +32,9 @@ QRect unitRect(int x, int y, int w, int h)
 {
     return QRect(px(x), px(y), px(w), px(h));
 }
+
+// How much of a memo's first line a day's tooltip shows, "…" included.
+constexpr qsizetype MemoTipLength = 30;
 
 QColor toColor(CellColour colour)
 {
@@ -67,7 +73,9 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
     // whole window adds to an empty one, for seven slanted glyphs that gain nothing from them.
     header.setHintingPreference(QFont::PreferNoHinting);
     m_label1->setFont(header);
-    m_label1->setAlignment(Qt::AlignCenter);
+    // From the top, as the design's labels draw their text: the substitute font's line is a
+    // pixel taller than the label, and centred it would lose the glyphs' top row.
+    m_label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_label1->setGeometry(unitRect(15, 15, 1380, 165));
 
     m_label2 = new QLabel(QStringLiteral("Label2"), this);
@@ -88,32 +96,52 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
         m_cells[n - 1] = cell;
     }
 
+    // The header's substitute font reaches a pixel or two into the first row of cells; over
+    // them, its text shows whole. Clicks, the wheel and tooltips still reach the cells.
+    m_label1->raise();
+    m_label1->setAttribute(Qt::WA_TransparentForMouseEvents);
+
     struct ButtonDesign {
         const char *name;
         const char *caption;
         const char16_t *spoken; // what a screen reader says for the terse caption
+        const char16_t *tip;    // what the button does, and its key
         int x, w;
         void (Main::*click)();
     };
     // The row is not evenly spaced and overhangs the bottom edge by one pixel, as designed.
     static const ButtonDesign buttons[] = {
-        {"Command3", "<<", u"前の年", 15, 300, &Main::Command3_Click},
-        {"Command1", "<", u"前の月", 315, 210, &Main::Command1_Click},
-        {"Command5", "N", u"今月", 525, 210, &Main::Command5_Click},
-        {"Command2", ">", u"次の月", 720, 210, &Main::Command2_Click},
-        {"Command4", ">>", u"次の年", 930, 300, &Main::Command4_Click},
-        {"Command6", "M", u"メモ", 1215, 210, &Main::Command6_Click},
+        {"Command3", "<<", u"前の年", u"前の年 (Shift+PageUp)", 15, 300, &Main::Command3_Click},
+        {"Command1", "<", u"前の月", u"前の月 (PageUp)", 315, 210, &Main::Command1_Click},
+        {"Command5", "N", u"今月", u"今月 (Home)", 525, 210, &Main::Command5_Click},
+        {"Command2", ">", u"次の月", u"次の月 (PageDown)", 720, 210, &Main::Command2_Click},
+        {"Command4", ">>", u"次の年", u"次の年 (Shift+PageDown)", 930, 300, &Main::Command4_Click},
+        {"Command6", "M", u"メモ", u"メモ", 1215, 210, &Main::Command6_Click},
     };
     const QFont buttonFont = designFont(QStringLiteral("Times New Roman"), 6);
     for (const ButtonDesign &design : buttons) {
         auto *button = new QPushButton(QString::fromLatin1(design.caption), this);
         button->setObjectName(QString::fromLatin1(design.name));
         button->setAccessibleName(QString::fromUtf16(design.spoken));
+        button->setToolTip(QString::fromUtf16(design.tip));
         button->setFont(buttonFont);
         button->setGeometry(unitRect(design.x, 1065, design.w, 210));
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QPushButton::clicked, this, design.click);
     }
+
+    // A look at the clock costs next to nothing, and a minute late is soon enough for the
+    // cases the midnight check misses: its timer does not run while the machine sleeps.
+    m_todayCheck = new QTimer(this);
+    m_todayCheck->setObjectName(QStringLiteral("todayCheck"));
+    m_todayCheck->setTimerType(Qt::VeryCoarseTimer);
+    m_todayCheck->setInterval(std::chrono::minutes(1));
+    connect(m_todayCheck, &QTimer::timeout, this, &Main::checkToday);
+    m_midnightCheck = new QTimer(this);
+    m_midnightCheck->setObjectName(QStringLiteral("midnightCheck"));
+    m_midnightCheck->setTimerType(Qt::VeryCoarseTimer);
+    m_midnightCheck->setSingleShot(true);
+    connect(m_midnightCheck, &QTimer::timeout, this, &Main::checkToday);
 }
 
 void Main::Form_Load()
@@ -121,6 +149,40 @@ void Main::Form_Load()
     placeWindow();
     const QDate today = m_today();
     showMonth(today.year(), today.month());
+    m_todayCheck->start();
+    armMidnightCheck();
+}
+
+void Main::checkToday()
+{
+    armMidnightCheck();
+    if (m_today() != m_drawnOn)
+        redraw();
+}
+
+// The clock only tells the day; when the next one begins is asked of the system's clock. Should
+// the two disagree (a clock moved by hand, another time zone), the minute check still notices.
+void Main::armMidnightCheck()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
+    // A second late, since a very coarse timer may fire up to half a second early.
+    const qint64 wait = std::clamp<qint64>(now.msecsTo(midnight) + 1000, 1000, 25 * 3600 * 1000);
+    m_midnightCheck->start(std::chrono::milliseconds(wait));
+}
+
+// Draws the shown month again. Where it was today's month at the last draw and the clock has
+// since moved on to another month, the new current month is shown, as the N button would; a
+// month the user went to stays.
+void Main::redraw()
+{
+    const QDate today = m_today();
+    const auto [y, m] = readDisplayedMonth(m_label2->text());
+    const bool wasCurrent = y == m_drawnOn.year() && m == m_drawnOn.month();
+    if (wasCurrent && (today.year() != y || today.month() != m))
+        showMonth(today.year(), today.month());
+    else
+        calender(y, m);
 }
 
 // Back where it was closed: top edge first, then left edge.
@@ -131,14 +193,17 @@ void Main::placeWindow()
     move(x(), toPixels(units.y()));
     move(toPixels(units.x()), y());
 
-    // A window stored on a monitor that has since gone would open where nobody can see it.
-    const QRect frame(pos(), frameGeometry().size());
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    const bool visible = std::any_of(screens.begin(), screens.end(), [&](QScreen *screen) {
-        return screen->geometry().intersects(frame);
-    });
-    if (!visible && QGuiApplication::primaryScreen())
-        move(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+    // A window stored on a monitor that has since gone, or with a screen's edge over its title
+    // bar, would open where the user cannot take hold of it; and closing it would store that
+    // place again.
+    // Before it is first shown the frame is not known: a title bar is assumed over the client
+    // area.
+    QRect frame(pos(), frameGeometry().size());
+    if (frame.size() == size())
+        frame.setHeight(frame.height() + TitleBarHeight);
+    const QPoint rescued = rescuedPosition(frame, availableScreenRects());
+    if (rescued != frame.topLeft())
+        move(rescued);
 }
 
 void Main::Form_Unload()
@@ -186,6 +251,53 @@ void Main::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void Main::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool shift = modifiers == Qt::ShiftModifier;
+    if (modifiers != Qt::NoModifier && !shift) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+        shift ? Command3_Click() : Command1_Click();
+        return;
+    case Qt::Key_PageDown:
+        shift ? Command4_Click() : Command2_Click();
+        return;
+    case Qt::Key_Home:
+        if (!shift) {
+            Command5_Click();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// A wheel moves 120 eighths of a degree per notch; a touchpad sends many small steps, which
+// add up to a month only when they make a notch together.
+void Main::wheelEvent(QWheelEvent *event)
+{
+    const QRect grid = m_cells.front()->geometry().united(m_cells.back()->geometry());
+    const int delta = event->angleDelta().y();
+    if (!grid.contains(event->position().toPoint()) || delta == 0) {
+        event->ignore();
+        return;
+    }
+    if ((delta > 0) != (m_wheelRest > 0))
+        m_wheelRest = 0; // turning back drops what was left over the other way
+    m_wheelRest += delta;
+    for (; m_wheelRest >= 120; m_wheelRest -= 120)
+        Command1_Click();
+    for (; m_wheelRest <= -120; m_wheelRest += 120)
+        Command2_Click();
+    event->accept();
+}
+
 void Main::showMonth(int y, int m)
 {
     setWindowTitle(displayedMonthText(y, m));
@@ -195,13 +307,25 @@ void Main::showMonth(int y, int m)
 
 void Main::calender(int y, int m)
 {
-    const MonthGrid grid = mbp::calender(y, m, m_today());
+    m_drawnOn = m_today();
+    const MonthGrid grid = mbp::calender(y, m, m_drawnOn);
+    const QMap<int, QString> memos = m_memos.firstLines(y, m);
     for (int n = 1; n <= MonthGrid::CellCount; ++n) {
         const DayCell &from = grid.cell(n);
         DayCellWidget *cell = m_cells[n - 1];
         cell->setText(from.text);
         cell->setTextColour(toColor(from.colour));
-        cell->setToolTip(from.tooltip);
+        const QString memo = from.text.isEmpty() ? QString() : memos.value(from.text.toInt());
+        cell->setMemoMark(!memo.isEmpty());
+        // The memo's first line follows the holiday's name, on a line of its own.
+        QString tip = from.tooltip;
+        if (!memo.isEmpty()) {
+            if (!tip.isEmpty())
+                tip += u'\n';
+            tip += memo.size() > MemoTipLength ? memo.left(MemoTipLength - 1) + u'…' : memo;
+        }
+        cell->setToolTip(tip);
+        cell->setAccessibleDescription(tip);
         // A screen reader gets the whole date, not a bare number, and the holiday with it.
         QString spoken;
         if (!from.text.isEmpty())
@@ -271,8 +395,11 @@ void Main::Text_dblclick(int n)
     const double d = std::floor(numericValue(m_cells[n - 1]->text()));
     if (d < 1)
         return;
-    if (!m_dailyMemo)
+    if (!m_dailyMemo) {
         m_dailyMemo = new DailyMemo(m_ask);
+        // The day's mark and tooltip follow the memo as soon as it is stored.
+        connect(m_dailyMemo, &MemoWindow::saved, this, &Main::redraw);
+    }
     m_dailyMemo->show();
     m_dailyMemo->raise();
     m_dailyMemo->activateWindow();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock.h"
+#include "memo_overview.h"
 #include "save_question.h"
 #include "window_position_file.h"
 
@@ -12,6 +13,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace mbp {
 
@@ -30,7 +32,10 @@ public:
     // The memo windows it opens ask the user through ask when a memo cannot be saved.
     explicit Main(Clock today, SaveAsker ask = askWithMessageBox, QWidget *parent = nullptr);
 
-    // Start-up, before the window is shown.
+    // Start-up, before the window is shown. From here on the window keeps an eye on the clock:
+    // once a minute, and just after each midnight, it checks whether the day has moved since
+    // the last draw, which also catches a resume from suspend or a change of the clock or the
+    // time zone.
     void Form_Load();
 
     // Draws month m of year y into the day cells.
@@ -54,16 +59,29 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // PageUp and PageDown go a month back and on, with Shift a year; Home returns to the
+    // current month. The window takes no focus for this: it gets the keys when it is active.
+    void keyPressEvent(QKeyEvent *event) override;
+    // Over the day cells the wheel goes a month on (down) or back (up) per notch.
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void Form_Unload();
     void step(int years, int months);
     void showMonth(int y, int m);
     void placeWindow();
+    void checkToday();
+    void redraw();
+    void armMidnightCheck();
 
     Clock m_today;
     SaveAsker m_ask;
     WindowPositionFile m_positionFile;
+    MemoOverview m_memos;
+    QDate m_drawnOn;     // the clock's day at the last draw
+    int m_wheelRest = 0; // wheel movement short of a whole notch, in eighths of a degree
+    QTimer *m_todayCheck;
+    QTimer *m_midnightCheck;
     // Top-level windows of their own: they outlive the calendar and save when they close.
     QPointer<DailyMemo> m_dailyMemo;
     QPointer<Todo> m_todo;

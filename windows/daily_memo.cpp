@@ -1,6 +1,7 @@
 #include "daily_memo.h"
 
 #include "fonts.h"
+#include "screen_fit.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@ DailyMemo::DailyMemo(SaveAsker ask)
     setObjectName(QStringLiteral("DailyMemo"));
     setWindowTitle(QStringLiteral("Memo"));
     setGeometry(224, 189, 408, 269);
+    openOnScreen(this);
 
     m_label1 = new QLabel(QStringLiteral("Label1"), this);
     m_label1->setObjectName(QStringLiteral("Label1"));

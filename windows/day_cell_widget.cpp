@@ -4,15 +4,51 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace mbp {
 
 namespace {
 
-// Screen readers should meet a cell as a piece of text, not as an anonymous pane.
+// Screen readers should meet a cell as a piece of text, not as an anonymous pane; one that
+// shows a day offers to open its memo, as a double-click does.
+class AccessibleDayCell : public QAccessibleWidget {
+public:
+    explicit AccessibleDayCell(DayCellWidget *cell)
+        : QAccessibleWidget(cell, QAccessible::StaticText)
+    {
+    }
+
+    QStringList actionNames() const override
+    {
+        return showsDay() ? QStringList{pressAction()} : QStringList();
+    }
+    QString localizedActionName(const QString &name) const override
+    {
+        return name == pressAction() ? QStringLiteral("開く")
+                                     : QAccessibleWidget::localizedActionName(name);
+    }
+    QString localizedActionDescription(const QString &name) const override
+    {
+        return name == pressAction() ? QStringLiteral("この日のメモを開く")
+                                     : QAccessibleWidget::localizedActionDescription(name);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && showsDay())
+            Q_EMIT cell()->doubleClicked();
+    }
+
+private:
+    DayCellWidget *cell() const { return static_cast<DayCellWidget *>(widget()); }
+    bool showsDay() const { return !cell()->text().isEmpty(); }
+};
+
 QAccessibleInterface *accessibleCell(const QString &, QObject *object)
 {
     if (auto *cell = qobject_cast<DayCellWidget *>(object))
-        return new QAccessibleWidget(cell, QAccessible::StaticText);
+        return new AccessibleDayCell(cell);
     return nullptr;
 }
 
@@ -48,13 +84,28 @@ void DayCellWidget::setTextColour(const QColor &colour)
     update();
 }
 
+void DayCellWidget::setMemoMark(bool marked)
+{
+    if (marked == m_memoMark)
+        return;
+    m_memoMark = marked;
+    update();
+}
+
 void DayCellWidget::paintEvent(QPaintEvent *)
 {
     if (m_text.isEmpty())
         return;
     QPainter painter(this);
     painter.setPen(m_colour);
-    painter.drawText(rect(), Qt::AlignCenter, m_text);
+    QRect drawn;
+    painter.drawText(rect(), Qt::AlignCenter, m_text, &drawn);
+    if (m_memoMark) {
+        // Just below the baseline, within the cell, as wide as the number: the day keeps its
+        // colour, so a holiday or today still reads as one.
+        const int y = std::min(drawn.top() + fontMetrics().ascent() + 1, height() - 1);
+        painter.drawLine(drawn.left(), y, drawn.right(), y);
+    }
 }
 
 void DayCellWidget::mouseDoubleClickEvent(QMouseEvent *event)

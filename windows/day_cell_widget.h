@@ -19,6 +19,9 @@ public:
     void setText(const QString &text);
     QColor textColour() const { return m_colour; }
     void setTextColour(const QColor &colour);
+    // A short line under the number, in its colour, for a day that has a memo.
+    bool hasMemoMark() const { return m_memoMark; }
+    void setMemoMark(bool marked);
 
 Q_SIGNALS:
     void doubleClicked();
@@ -30,6 +33,7 @@ protected:
 private:
     QString m_text;
     QColor m_colour = Qt::black;
+    bool m_memoMark = false;
 };
 
 } // namespace mbp

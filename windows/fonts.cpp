@@ -1,5 +1,6 @@
 #include "fonts.h"
 
+#include <QLabel>
 #include <QStringList>
 
 namespace mbp {
@@ -20,6 +21,11 @@ QFont designFont(const QString &family, qreal points, bool bold, bool italic)
     f.setBold(bold);
     f.setItalic(italic);
     return f;
+}
+
+void fitToText(QLabel *label)
+{
+    label->resize(label->size().expandedTo(label->sizeHint()));
 }
 
 } // namespace mbp

@@ -1,6 +1,8 @@
 #include "todo_memo.h"
 
+#include "blank_title.h"
 #include "fonts.h"
+#include "screen_fit.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -12,16 +14,23 @@ Todo::Todo(Clock today, SaveAsker ask)
     : MemoWindow(std::move(ask), QString(), QRect(8, 96, 329, 169)), m_today(std::move(today))
 {
     setObjectName(QStringLiteral("Todo"));
+    keepTitleBarBlank(this); // no title, as designed
     setGeometry(671, 30, 347, 275);
+    openOnScreen(this);
 
     auto *label1 = new QLabel(QStringLiteral("Memo"), this);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setFont(designFont(QStringLiteral("ＭＳ Ｐゴシック"), 20.25));
     label1->setGeometry(138, 16, 70, 30);
+    fitToText(label1);
 
     auto *label2 = new QLabel(QStringLiteral("Date of last entry"), this);
     label2->setObjectName(QStringLiteral("Label2"));
     label2->setGeometry(8, 48, 105, 25);
+    // Its text begins at its top, as the design's labels draw it: centred, it would run under
+    // the date field that overlaps the label's lower part.
+    label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    fitToText(label2);
 
     m_text2 = new QLineEdit(QStringLiteral("2005/7/12"), this);
     m_text2->setObjectName(QStringLiteral("Text2"));

@@ -1,8 +1,12 @@
 #include "calendar_window.h"
 #include "day_cell_widget.h"
+#include "displayed_month.h"
 #include "fonts.h"
 
+#include "file_bytes.h"
+
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -11,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 using namespace mbp;
 
@@ -18,9 +23,10 @@ namespace {
 
 const QColor black(0, 0, 0), blue(0, 0, 255), red(255, 0, 0), green(0, 255, 0);
 
-// A calendar window on a fixed day, started as the program starts it.
+// A calendar window on a day of the test's choosing, started as the program starts it. The
+// test moves the clock by setting now.
 struct Calendar {
-    explicit Calendar(QDate today) : window([today] { return today; })
+    explicit Calendar(QDate today) : now(today), window([this] { return now; })
     {
         window.Form_Load();
         window.show();
@@ -51,6 +57,27 @@ struct Calendar {
         QVERIFY(b);
         QTest::mouseClick(b, Qt::LeftButton);
     }
+    // The day green in the grid, or 0.
+    int greenDay() const
+    {
+        int day = 0;
+        for (int n = 1; n <= 42; ++n)
+            if (cell(n)->textColour() == QColor(0, 255, 0)) {
+                if (day != 0 || cell(n)->text().isEmpty())
+                    return -1;
+                day = cell(n)->text().toInt();
+            }
+        return day;
+    }
+    // Lets one of the window's timers go off now, as its time had come.
+    void fire(const QString &timerName)
+    {
+        auto *timer = window.findChild<QTimer *>(timerName);
+        QVERIFY2(timer && timer->isActive(), qPrintable(timerName));
+        QTimerEvent event(timer->timerId());
+        QCoreApplication::sendEvent(timer, &event);
+    }
+    QDate now;
     Main window;
 };
 
@@ -60,6 +87,8 @@ class TestCalendarWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void init();
+    void cleanup();
     void layout_data();
     void layout();
     void fontsResolveToInstalledFamilies();
@@ -71,21 +100,54 @@ private Q_SLOTS:
     void nextYearFromLeapFebruary();
     void marksDoNotOutliveTheirMonth();
     void holidayTodayIsGreenWithName();
+    void todayMovesOn_data();
+    void todayMovesOn();
+    void clockChecksCostNothingWhileIdle();
+    void memoMarks_data();
+    void memoMarks();
+    void memoMarkKeepsTheDaysColour_data();
+    void memoMarkKeepsTheDaysColour();
+    void memosWrittenElsewhereShowAtTheNextDraw();
     void accessibleNames();
+    void keys_data();
+    void keys();
+    void keysAndClicksTakeNoFocus();
+    void wheel_data();
+    void wheel();
+    void buttonTooltipsNameTheirKeys();
+    void dayCellsOfferToOpenTheirMemo_data();
+    void dayCellsOfferToOpenTheirMemo();
     void dayCellHoldsAtMostTwoCharacters();
+    void headerLetsClicksThroughToTheCells();
     void textsFitTheirControls();
     void closingTheOnlyWindowEndsTheProgram();
 
 private:
-    QTemporaryDir workDir;
+    std::unique_ptr<QTemporaryDir> workDir;
 };
 
 void TestCalendarWindow::initTestCase()
 {
     installFontSubstitutes();
-    // The window reads and writes its position file in the working directory.
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));
+}
+
+// The window reads its memos and its position file in the working directory: a fresh one for
+// each test.
+void TestCalendarWindow::init()
+{
+    workDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(workDir->isValid());
+    QVERIFY(QDir::setCurrent(workDir->path()));
+}
+
+// A memo window a test opened must not outlive it: the program would not end with the calendar.
+void TestCalendarWindow::cleanup()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->inherits("mbp::MemoWindow"))
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestCalendarWindow::layout_data()
@@ -277,6 +339,206 @@ void TestCalendarWindow::holidayTodayIsGreenWithName()
     QCOMPARE(c.day(24)->toolTip(), QStringLiteral("振替休日"));
 }
 
+void TestCalendarWindow::todayMovesOn_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QStringList>("clicks"); // before the clock moves
+    QTest::addColumn<QDate>("later");
+    QTest::addColumn<QString>("timer"); // the check that notices
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("green"); // the green day afterwards, 0 for none
+
+    struct Case {
+        const char *name;
+        QDate today;
+        QStringList clicks;
+        QDate later;
+        const char *title;
+        int green;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"day turns",                   {2005, 7, 12},  {},           {2005, 7, 13}, " 2005年 7月",  13},
+        {"month turns",                 {2005, 7, 31},  {},           {2005, 8, 1},  " 2005年 8月",  1},
+        {"year turns",                  {2005, 12, 31}, {},           {2006, 1, 1},  " 2006年 1月",  1},
+        {"clock set back a month",      {2005, 8, 1},   {},           {2005, 7, 31}, " 2005年 7月",  31},
+        {"back on today's month by hand", {2005, 7, 31}, {"Command2", "Command1"}, {2005, 8, 1}, " 2005年 8月", 1},
+        {"elsewhere, day turns",        {2005, 7, 12},  {"Command2"}, {2005, 7, 13}, " 2005年 8月",  0},
+        {"elsewhere, month turns to it", {2005, 7, 31}, {"Command2"}, {2005, 8, 1},  " 2005年 8月",  1},
+        {"elsewhere, month turns away", {2005, 7, 31},  {"Command1"}, {2005, 8, 1},  " 2005年 6月",  0},
+        {"elsewhere, year turns",       {2005, 12, 31}, {"Command4"}, {2006, 1, 1},  " 2006年 12月", 0},
+        {"elsewhere, year turns to it", {2005, 12, 31}, {"Command2"}, {2006, 1, 1},  " 2006年 1月",  1},
+    };
+    // clang-format on
+    for (const char *timer : {"todayCheck", "midnightCheck"})
+        for (const Case &c : cases)
+            QTest::addRow("%s, %s", c.name, timer)
+                << c.today << c.clicks << c.later << QString::fromLatin1(timer)
+                << QString::fromUtf8(c.title) << c.green;
+}
+
+// Today's green is set only when a month is drawn, so the window has to notice a new day.
+void TestCalendarWindow::todayMovesOn()
+{
+    QFETCH(QDate, today);
+    QFETCH(QStringList, clicks);
+    QFETCH(QDate, later);
+    QFETCH(QString, timer);
+    QFETCH(QString, title);
+    QFETCH(int, green);
+
+    Calendar c(today);
+    for (const QString &button : clicks)
+        c.click(qPrintable(button));
+    const QString before = c.window.windowTitle();
+    c.fire(timer); // the same day: nothing to do
+    QCOMPARE(c.window.windowTitle(), before);
+
+    c.now = later;
+    c.fire(timer);
+    QCOMPARE(c.window.windowTitle(), title);
+    QCOMPARE(c.label2(), title);
+    const QDate first = QDate(readDisplayedMonth(title).y, readDisplayedMonth(title).m, 1);
+    QCOMPARE(c.cell(first.dayOfWeek())->text(), QStringLiteral("1"));
+    QCOMPARE(c.lastDay(), first.daysInMonth());
+    QCOMPARE(c.greenDay(), green);
+}
+
+// Two timers and nothing busier: one look a minute, one just after midnight.
+void TestCalendarWindow::clockChecksCostNothingWhileIdle()
+{
+    Calendar c(QDate(2005, 7, 12));
+    const QList<QTimer *> timers = c.window.findChildren<QTimer *>();
+    QCOMPARE(timers.size(), 2);
+    auto *minute = c.window.findChild<QTimer *>(QStringLiteral("todayCheck"));
+    QVERIFY(minute && minute->isActive());
+    QCOMPARE(minute->interval(), 60 * 1000);
+    QCOMPARE(minute->timerType(), Qt::VeryCoarseTimer);
+    auto *midnight = c.window.findChild<QTimer *>(QStringLiteral("midnightCheck"));
+    QVERIFY(midnight && midnight->isActive() && midnight->isSingleShot());
+    QCOMPARE(midnight->timerType(), Qt::VeryCoarseTimer);
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 toMidnight = now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0)));
+    QVERIFY2(midnight->remainingTime() > toMidnight - 60 * 1000 &&
+                 midnight->remainingTime() <= toMidnight + 2000,
+             qPrintable(QStringLiteral("%1 ms left, %2 ms to midnight")
+                            .arg(midnight->remainingTime())
+                            .arg(toMidnight)));
+    // Going off re-arms it for the next midnight.
+    c.fire(QStringLiteral("midnightCheck"));
+    QVERIFY(midnight->isActive());
+}
+
+void TestCalendarWindow::memoMarks_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("day"); // of July 2005; 12 is today, 18 Marine Day
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<QColor>("colour");
+
+    const QString july = QStringLiteral(" 2005年 7月 %1日の予定.dat");
+    const QByteArray forty = "\"" + QByteArray("0123456789").repeated(4) + "\"\r\n";
+    const QByteArray thirty = "\"" + QByteArray("0123456789").repeated(3) + "\"\r\n";
+    const QString cut = QStringLiteral("01234567890123456789012345678…");
+
+    // clang-format off
+    QTest::newRow("weekday")          << july.arg(13) << QByteArray("\"buy milk\r\ncall\"\r\n") << 13 << true << "buy milk" << black;
+    QTest::newRow("holiday")          << july.arg(18) << QByteArray("\"buy milk\"\r\n") << 18 << true << "海の日\nbuy milk" << red;
+    QTest::newRow("today")            << july.arg(12) << QByteArray("\"buy milk\"\r\n") << 12 << true << "buy milk" << green;
+    QTest::newRow("long line cut")    << july.arg(13) << forty  << 13 << true << cut << black;
+    QTest::newRow("30 characters")    << july.arg(13) << thirty << 13 << true << QString::fromLatin1(thirty.mid(1, 30)) << black;
+    QTest::newRow("empty memo")       << july.arg(13) << QByteArray("\"\"\r\n") << 13 << false << "" << black;
+    QTest::newRow("empty on holiday") << july.arg(18) << QByteArray("\"\"\r\n") << 18 << false << "海の日" << red;
+    QTest::newRow("other month")      << QStringLiteral(" 2005年 8月 13日の予定.dat") << QByteArray("\"x\"\r\n") << 13 << false << "" << black;
+    // clang-format on
+}
+
+void TestCalendarWindow::memoMarks()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, stored);
+    QFETCH(int, day);
+    QFETCH(bool, marked);
+    QFETCH(QString, tip);
+    QFETCH(QColor, colour);
+
+    writeBytes(file, stored);
+    Calendar c(QDate(2005, 7, 12));
+    QCOMPARE(c.day(day)->hasMemoMark(), marked);
+    QCOMPARE(c.day(day)->toolTip(), tip);
+    QCOMPARE(c.day(day)->textColour(), colour);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(c.day(day));
+    QCOMPARE(spoken->text(QAccessible::Description), tip);
+    int marks = 0;
+    for (int n = 1; n <= 42; ++n)
+        marks += c.cell(n)->hasMemoMark();
+    QCOMPARE(marks, marked ? 1 : 0);
+}
+
+void TestCalendarWindow::memoMarkKeepsTheDaysColour_data()
+{
+    QTest::addColumn<int>("day"); // of July 2005, today the 12th
+    QTest::newRow("weekday, black") << 13;
+    QTest::newRow("Saturday, blue") << 16;
+    QTest::newRow("Sunday, red") << 17;
+    QTest::newRow("holiday, red") << 18;
+    QTest::newRow("today, green") << 12;
+}
+
+// The mark is what a memo adds to the painted cell: a line in the cell's own colour, under the
+// number.
+void TestCalendarWindow::memoMarkKeepsTheDaysColour()
+{
+    QFETCH(int, day);
+    const QString file = QStringLiteral(" 2005年 7月 %1日の予定.dat").arg(day);
+    writeBytes(file, "\"memo\"\r\n");
+    Calendar c(QDate(2005, 7, 12));
+    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
+    const QImage marked = c.day(day)->grab().toImage();
+    QVERIFY(QFile::remove(file));
+    c.click("Command2");
+    c.click("Command1");
+    QVERIFY(!c.day(day)->hasMemoMark());
+    const QImage plain = c.day(day)->grab().toImage();
+    QCOMPARE(marked.size(), plain.size());
+
+    const QColor colour = c.day(day)->textColour();
+    int added = 0;
+    int highest = marked.height();
+    for (int y = 0; y < marked.height(); ++y)
+        for (int x = 0; x < marked.width(); ++x) {
+            if (marked.pixel(x, y) == plain.pixel(x, y))
+                continue;
+            QCOMPARE(marked.pixelColor(x, y), colour);
+            ++added;
+            highest = std::min(highest, y);
+        }
+    QVERIFY2(added >= 3 * marked.devicePixelRatio(), qPrintable(QString::number(added)));
+    // Under the number: in the bottom part of the cell, below the digits' middle.
+    QVERIFY2(highest >= marked.height() * 2 / 3, qPrintable(QString::number(highest)));
+}
+
+// Another program, or a copy of this one, may write memos too: the next draw shows them, and a
+// look at the clock that finds the same day draws nothing.
+void TestCalendarWindow::memosWrittenElsewhereShowAtTheNextDraw()
+{
+    Calendar c(QDate(2005, 7, 12));
+    writeBytes(QStringLiteral(" 2005年 7月 20日の予定.dat"), "\"later\"\r\n");
+    c.fire(QStringLiteral("todayCheck"));
+    QVERIFY(!c.day(20)->hasMemoMark());
+    c.now = QDate(2005, 7, 13);
+    c.fire(QStringLiteral("todayCheck"));
+    QVERIFY(c.day(20)->hasMemoMark());
+
+    writeBytes(QStringLiteral(" 2005年 7月 21日の予定.dat"), "\"by hand\"\r\n");
+    c.click("Command2");
+    c.click("Command1");
+    QVERIFY(c.day(21)->hasMemoMark());
+    QCOMPARE(c.day(21)->toolTip(), QStringLiteral("by hand"));
+}
+
 void TestCalendarWindow::accessibleNames()
 {
     Calendar c(QDate(2005, 7, 12));
@@ -297,6 +559,172 @@ void TestCalendarWindow::accessibleNames()
     // clang-format on
     for (const auto &[name, expected] : buttons)
         QCOMPARE(spoken(c.window.findChild<QPushButton *>(QString::fromLatin1(name))), expected);
+}
+
+void TestCalendarWindow::keys_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<QString>("title");
+
+    using K = QKeyCombination;
+    const Qt::KeyboardModifier shift = Qt::ShiftModifier;
+    // clang-format off
+    QTest::newRow("PageDown, next month")      << QDate(2005, 7, 12) << QList<K>{K(Qt::Key_PageDown)} << " 2005年 8月";
+    QTest::newRow("PageUp, over the new year") << QDate(2006, 1, 5)  << QList<K>{K(Qt::Key_PageUp)} << " 2005年 12月";
+    QTest::newRow("Shift+PageDown, next year") << QDate(2005, 7, 12) << QList<K>{K(shift, Qt::Key_PageDown)} << " 2006年 7月";
+    QTest::newRow("Shift+PageUp, year before") << QDate(2005, 7, 12) << QList<K>{K(shift, Qt::Key_PageUp)} << " 2004年 7月";
+    QTest::newRow("Home, back to today")       << QDate(2005, 7, 12)
+        << QList<K>{K(Qt::Key_PageDown), K(shift, Qt::Key_PageDown), K(Qt::Key_Home)} << " 2005年 7月";
+    QTest::newRow("keypad PageDown")           << QDate(2005, 7, 12) << QList<K>{K(Qt::KeypadModifier, Qt::Key_PageDown)} << " 2005年 8月";
+    QTest::newRow("Ctrl+PageDown, nothing")    << QDate(2005, 7, 12) << QList<K>{K(Qt::ControlModifier, Qt::Key_PageDown)} << " 2005年 7月";
+    QTest::newRow("Shift+Home, nothing")       << QDate(2005, 7, 12)
+        << QList<K>{K(Qt::Key_PageDown), K(shift, Qt::Key_Home)} << " 2005年 8月";
+    QTest::newRow("PageDown stops at 9999")    << QDate(9999, 12, 1) << QList<K>{K(Qt::Key_PageDown)} << " 9999年 12月";
+    QTest::newRow("Shift+PageUp stops at 100") << QDate(100, 3, 1)   << QList<K>{K(shift, Qt::Key_PageUp)} << " 100年 3月";
+    // clang-format on
+}
+
+// The keys reach the window as the window system delivers them: to the window, which has no
+// focus widget.
+void TestCalendarWindow::keys()
+{
+    QFETCH(QDate, today);
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(QString, title);
+
+    Calendar c(today);
+    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
+    for (const QKeyCombination key : keys)
+        QTest::keyClick(c.window.windowHandle(), key.key(), key.keyboardModifiers());
+    QCOMPARE(c.window.windowTitle(), title);
+    QCOMPARE(c.label2(), title);
+}
+
+// Whatever the user types into stays where it is: nothing in the calendar takes focus, not by
+// a key and not by a click.
+void TestCalendarWindow::keysAndClicksTakeNoFocus()
+{
+    Calendar c(QDate(2005, 7, 12));
+    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
+    QTest::keyClick(c.window.windowHandle(), Qt::Key_PageDown);
+    c.click("Command1");
+    QTest::mouseDClick(c.day(20), Qt::RightButton);
+    QCOMPARE(c.window.focusWidget(), nullptr);
+    const QList<QWidget *> children = c.window.findChildren<QWidget *>();
+    for (QWidget *w : children)
+        QVERIFY2(w->focusPolicy() == Qt::NoFocus, qPrintable(w->objectName()));
+    QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2005年 7月"));
+}
+
+void TestCalendarWindow::wheel_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("over");      // a widget of the window
+    QTest::addColumn<QList<int>>("deltas"); // vertical angle deltas, in eighths of a degree
+    QTest::addColumn<QString>("title");
+
+    // clang-format off
+    QTest::newRow("a notch down, next month")  << QDate(2005, 7, 12) << "Text20" << QList<int>{-120} << " 2005年 8月";
+    QTest::newRow("a notch up, month before")  << QDate(2005, 7, 12) << "Text20" << QList<int>{120} << " 2005年 6月";
+    QTest::newRow("two notches at once")       << QDate(2005, 7, 12) << "Text1" << QList<int>{-240} << " 2005年 9月";
+    QTest::newRow("touchpad, short of a notch") << QDate(2005, 7, 12) << "Text42" << QList<int>{-40, -40} << " 2005年 7月";
+    QTest::newRow("touchpad, a notch together") << QDate(2005, 7, 12) << "Text42" << QList<int>{-40, -40, -40} << " 2005年 8月";
+    QTest::newRow("turning back starts over")  << QDate(2005, 7, 12) << "Text20" << QList<int>{-100, 100, 20} << " 2005年 6月";
+    QTest::newRow("over a button, nothing")    << QDate(2005, 7, 12) << "Command5" << QList<int>{-120} << " 2005年 7月";
+    QTest::newRow("over the header, nothing")  << QDate(2005, 7, 12) << "Label1" << QList<int>{-120} << " 2005年 7月";
+    QTest::newRow("stops at 9999")             << QDate(9999, 12, 1) << "Text20" << QList<int>{-120} << " 9999年 12月";
+    // clang-format on
+}
+
+void TestCalendarWindow::wheel()
+{
+    QFETCH(QDate, today);
+    QFETCH(QString, over);
+    QFETCH(QList<int>, deltas);
+    QFETCH(QString, title);
+
+    Calendar c(today);
+    auto *target = c.window.findChild<QWidget *>(over);
+    QVERIFY(target);
+    // As a wheel from the window system goes: to the widget under the pointer, then on to its
+    // parents until one takes it. (QTest has no wheel, and a wheel event sent by hand stops at
+    // its first receiver.)
+    for (int delta : deltas) {
+        QPointF at = QRectF(target->rect()).center();
+        for (QWidget *w = target; w; w = w->parentWidget()) {
+            QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w, &event);
+            if (event.isAccepted() || w->isWindow())
+                break;
+            at = w->mapToParent(at);
+        }
+    }
+    QCOMPARE(c.window.windowTitle(), title);
+    QCOMPARE(c.label2(), title);
+}
+
+void TestCalendarWindow::buttonTooltipsNameTheirKeys()
+{
+    Calendar c(QDate(2005, 7, 12));
+    // clang-format off
+    const QList<std::pair<const char *, QString>> tips = {
+        {"Command3", "前の年 (Shift+PageUp)"}, {"Command1", "前の月 (PageUp)"},
+        {"Command5", "今月 (Home)"}, {"Command2", "次の月 (PageDown)"},
+        {"Command4", "次の年 (Shift+PageDown)"}, {"Command6", "メモ"}};
+    // clang-format on
+    for (const auto &[name, tip] : tips)
+        QCOMPARE(c.window.findChild<QPushButton *>(QString::fromLatin1(name))->toolTip(), tip);
+}
+
+void TestCalendarWindow::dayCellsOfferToOpenTheirMemo_data()
+{
+    QTest::addColumn<int>("cell"); // in February 2026, which starts on a Sunday
+    QTest::addColumn<bool>("showsDay");
+    QTest::newRow("a day") << 7 << true;
+    QTest::newRow("the last day") << 34 << true;
+    QTest::newRow("before the first") << 1 << false;
+    QTest::newRow("after the last") << 42 << false;
+}
+
+// A screen reader user cannot double-click; the cell's action does the same.
+void TestCalendarWindow::dayCellsOfferToOpenTheirMemo()
+{
+    QFETCH(int, cell);
+    QFETCH(bool, showsDay);
+
+    Calendar c(QDate(2026, 2, 1));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(c.cell(cell));
+    QVERIFY(iface);
+    QAccessibleActionInterface *actions = iface->actionInterface();
+    QVERIFY(actions);
+    QSignalSpy opened(c.cell(cell), &DayCellWidget::doubleClicked);
+    const QString press = QAccessibleActionInterface::pressAction();
+    if (showsDay) {
+        QCOMPARE(actions->actionNames(), QStringList{press});
+        QCOMPARE(actions->localizedActionName(press), QStringLiteral("開く"));
+        QVERIFY(!actions->localizedActionDescription(press).isEmpty());
+    } else {
+        QCOMPARE(actions->actionNames(), QStringList());
+    }
+    actions->doAction(press);
+    QCOMPARE(opened.count(), showsDay ? 1 : 0);
+}
+
+// The header reaches over the top of the first row of cells; a double-click there is still
+// the cell's.
+void TestCalendarWindow::headerLetsClicksThroughToTheCells()
+{
+    Calendar c(QDate(2026, 2, 1)); // the 1st, a Sunday, in the first row
+    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
+    auto *header = c.window.findChild<QLabel *>(QStringLiteral("Label1"));
+    DayCellWidget *first = c.day(1);
+    const QRect overlap = header->geometry() & first->geometry();
+    QVERIFY(!overlap.isEmpty());
+    QSignalSpy opened(first, &DayCellWidget::doubleClicked);
+    QTest::mouseDClick(c.window.windowHandle(), Qt::LeftButton, {}, overlap.center());
+    QCOMPARE(opened.count(), 1);
 }
 
 void TestCalendarWindow::dayCellHoldsAtMostTwoCharacters()

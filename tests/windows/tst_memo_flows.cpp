@@ -2,19 +2,26 @@
 #include "daily_memo_file.h"
 #include "day_cell_widget.h"
 #include "fonts.h"
+#include "memo_window.h"
 
 #include "file_bytes.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -58,6 +65,41 @@ bool closeWindow(const QString &name)
 
 const QString july12 = QStringLiteral(" 2005年 7月 12日の予定.dat");
 
+// Where a label's text puts ink, in its parent's coordinates: the text drawn as the label
+// draws it, but onto a canvas with room all around, so that nothing is cut off.
+QRect inkOf(const QLabel *label)
+{
+    const int room = 64;
+    const qreal ratio = label->devicePixelRatioF();
+    const QRect canvas = label->rect().adjusted(-room, -room, room, room);
+    QImage image((QSizeF(canvas.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.translate(-canvas.topLeft());
+        painter.setFont(label->font());
+        painter.setPen(Qt::black);
+        painter.drawText(label->contentsRect(), int(label->alignment()) | Qt::TextDontClip,
+                         label->text());
+    }
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return QRect();
+    // Device pixels back to the logical pixels they fall in.
+    const auto logical = [&](int device) { return int(std::floor(device / ratio)); };
+    return QRect(QPoint(logical(left), logical(top)), QPoint(logical(right), logical(bottom)))
+        .translated(canvas.topLeft() + label->pos());
+}
+
 } // namespace
 
 class TestMemoFlows : public QObject {
@@ -69,6 +111,7 @@ private Q_SLOTS:
 
     void emptyCellOpensNothing();
     void onlyTheLeftButtonOpensADay();
+    void accessibleActionOpensADay();
     void firstMemoOfADay();
     void memoRoundTripsInShiftJis();
     void switchingDaysKeepsWhatWasTyped();
@@ -87,6 +130,8 @@ private Q_SLOTS:
     void longRunsWithoutABreakWrapAnywhere_data();
     void longRunsWithoutABreakWrapAnywhere();
     void shutdownSavesOrKeepsEverything();
+    void savedMemoMarksItsDay_data();
+    void savedMemoMarksItsDay();
 
     void todoFirstUse();
     void todoShowsDateOfLastClosing();
@@ -94,11 +139,18 @@ private Q_SLOTS:
     void todoDateFieldShowsWhatIsStored();
     void todoFileWithOnlyADateKeepsDesignContents();
     void todoShownAgainKeepsEdits();
+    void todoSaveIsSignalled();
 
     void positionRestoredAndSaved();
     void negativeLeftIsRestored();
     void positionOffEveryScreenComesBack();
+    void storedPositionRescued_data();
+    void storedPositionRescued();
+    void memoWindowsOpenOnScreen_data();
+    void memoWindowsOpenOnScreen();
     void memoOutlivesTheCalendar();
+    void labelsShowTheirWholeText_data();
+    void labelsShowTheirWholeText();
 
 private:
     Main *calendar(QDate day = today);
@@ -168,6 +220,16 @@ void TestMemoFlows::onlyTheLeftButtonOpensADay()
     QVERIFY(!topLevel(QStringLiteral("DailyMemo")));
     QTest::mouseDClick(cellOf(12), Qt::LeftButton);
     QVERIFY(topLevel(QStringLiteral("DailyMemo")));
+}
+
+void TestMemoFlows::accessibleActionOpensADay()
+{
+    calendar();
+    QAccessibleInterface *cell = QAccessible::queryAccessibleInterface(cellOf(12));
+    QVERIFY(cell && cell->actionInterface());
+    cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(topLevel(QStringLiteral("DailyMemo")));
+    QCOMPARE(heading(QStringLiteral("DailyMemo")), QStringLiteral(" 2005年 7月 12日の予定"));
 }
 
 void TestMemoFlows::firstMemoOfADay()
@@ -517,6 +579,53 @@ void TestMemoFlows::shutdownSavesOrKeepsEverything()
     QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")), QByteArray("300,450\r\n"));
 }
 
+void TestMemoFlows::savedMemoMarksItsDay_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<bool>("blocked"); // a directory takes the file's place before the save
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("saves");
+    QTest::addColumn<QString>("tip"); // empty: no mark
+
+    // clang-format off
+    QTest::newRow("saved")                     << "buy milk\ncall" << false << ""            << 1 << "buy milk";
+    QTest::newRow("saved empty")               << ""                << false << ""            << 1 << "";
+    QTest::newRow("unencodable, keep editing") << "ok 🎉"           << false << ""            << 0 << "";
+    QTest::newRow("unencodable, discard")      << "ok 🎉"           << false << "discard"     << 0 << "";
+    QTest::newRow("unencodable, save anyway")  << "ok 🎉"           << false << "save anyway" << 1 << "ok ?";
+    QTest::newRow("cannot write, discard")     << "ok"              << true  << "discard"     << 0 << "";
+    QTest::newRow("cannot write, save anyway") << "ok"              << true  << "save anyway" << 0 << "";
+    // clang-format on
+}
+
+// The calendar redraws the day as soon as its memo is stored, and only then.
+void TestMemoFlows::savedMemoMarksItsDay()
+{
+    QFETCH(QString, memo);
+    QFETCH(bool, blocked);
+    QFETCH(QString, answer);
+    QFETCH(int, saves);
+    QFETCH(QString, tip);
+
+    calendar();
+    doubleClick(12);
+    auto *window = qobject_cast<MemoWindow *>(topLevel(QStringLiteral("DailyMemo")));
+    QVERIFY(window);
+    QSignalSpy saved(window, &MemoWindow::saved);
+    memoBox(QStringLiteral("DailyMemo"))->setPlainText(memo);
+    if (blocked)
+        QVERIFY(QDir().mkdir(july12));
+    if (answer == QStringLiteral("discard"))
+        answers = {SaveChoice::Discard};
+    else if (answer == QStringLiteral("save anyway"))
+        answers = {SaveChoice::SaveAnyway};
+    closeWindow(QStringLiteral("DailyMemo"));
+
+    QCOMPARE(saved.count(), saves);
+    QCOMPARE(cellOf(12)->hasMemoMark(), !tip.isEmpty());
+    QCOMPARE(cellOf(12)->toolTip(), tip);
+}
+
 void TestMemoFlows::todoFirstUse()
 {
     calendar(QDate(2026, 12, 13));
@@ -599,6 +708,18 @@ void TestMemoFlows::todoShownAgainKeepsEdits()
     QCOMPARE(memoBox(QStringLiteral("Todo"))->toPlainText(), QStringLiteral("unsaved"));
 }
 
+void TestMemoFlows::todoSaveIsSignalled()
+{
+    calendar();
+    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
+    auto *todo = qobject_cast<MemoWindow *>(topLevel(QStringLiteral("Todo")));
+    QVERIFY(todo);
+    QSignalSpy saved(todo, &MemoWindow::saved);
+    QVERIFY(closeWindow(QStringLiteral("Todo")));
+    QCOMPARE(saved.count(), 1);
+    QVERIFY(QFile::exists(QStringLiteral("todo.dat")));
+}
+
 void TestMemoFlows::positionRestoredAndSaved()
 {
     calendar();
@@ -614,20 +735,123 @@ void TestMemoFlows::positionRestoredAndSaved()
     QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")), QByteArray("4710,3360\r\n"));
 }
 
+// 60 px to the left of the screen, enough of the title bar still shows to take hold of it.
 void TestMemoFlows::negativeLeftIsRestored()
 {
-    writeBytes(QStringLiteral("mossbirchpad.ini"), "-1200,30\r\n");
+    writeBytes(QStringLiteral("mossbirchpad.ini"), "-900,30\r\n");
     calendar();
-    QCOMPARE(main->pos(), QPoint(-80, 2));
+    QCOMPARE(main->pos(), QPoint(-60, 2));
     main->close();
-    QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")), QByteArray("-1200,30\r\n"));
+    QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")), QByteArray("-900,30\r\n"));
 }
 
 void TestMemoFlows::positionOffEveryScreenComesBack()
 {
     writeBytes(QStringLiteral("mossbirchpad.ini"), "300000,30000\r\n");
     calendar();
-    QCOMPARE(main->pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+    // The nearest place where the whole window shows: the bottom right corner, for a window
+    // whose frame is taken to be a 20 px title bar, before it is known.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(main->pos(), QPoint(screen.right() + 1 - 95, screen.bottom() + 1 - (84 + 20)));
+}
+
+void TestMemoFlows::storedPositionRescued_data()
+{
+    QTest::addColumn<QString>("edge");
+    QTest::addColumn<int>("shown"); // pixels of the window's title bar left on the screen
+    QTest::addColumn<bool>("rescued");
+
+    // clang-format off
+    QTest::newRow("1 px sliver at the bottom right")   << "bottom right" << 1  << true;
+    QTest::newRow("19 px of title bar at the right")   << "right"        << 19 << true;
+    QTest::newRow("20 px of title bar at the right")   << "right"        << 20 << false;
+    QTest::newRow("19 px of title bar at the left")    << "left"         << 19 << true;
+    QTest::newRow("20 px of title bar at the left")    << "left"         << 20 << false;
+    QTest::newRow("title bar 1 px above the screen")   << "top"          << 19 << true;
+    QTest::newRow("title bar at the top")              << "top"          << 20 << false;
+    QTest::newRow("title bar at the bottom")           << "bottom"       << 20 << false;
+    QTest::newRow("title bar 1 px below the screen")   << "bottom"       << 19 << true;
+    // clang-format on
+}
+
+// The stored position is kept while the user can take hold of the window, else it comes back
+// the least way onto the screen, and that is what closing stores.
+void TestMemoFlows::storedPositionRescued()
+{
+    QFETCH(QString, edge);
+    QFETCH(int, shown);
+    QFETCH(bool, rescued);
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The window's frame before it is first shown: a title bar of 20 px assumed.
+    const QSize size(95, 84 + 20);
+    QPoint stored(screen.left() + 100, screen.top() + 100);
+    if (edge.contains(QStringLiteral("right")))
+        stored.setX(screen.right() + 1 - shown);
+    if (edge == QStringLiteral("left"))
+        stored.setX(screen.left() - size.width() + shown);
+    if (edge == QStringLiteral("top"))
+        stored.setY(screen.top() - (20 - shown));
+    if (edge.contains(QStringLiteral("bottom")))
+        stored.setY(screen.bottom() + 1 - shown);
+    writeBytes(QStringLiteral("mossbirchpad.ini"),
+               QStringLiteral("%1,%2\r\n").arg(stored.x() * 15).arg(stored.y() * 15).toLatin1());
+
+    calendar();
+    const QPoint expected =
+        rescued ? QPoint(std::clamp(stored.x(), screen.left(), screen.right() + 1 - size.width()),
+                         std::clamp(stored.y(), screen.top(), screen.bottom() + 1 - size.height()))
+                : stored;
+    QCOMPARE(main->pos(), expected);
+    main->close();
+    QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")),
+             QStringLiteral("%1,%2\r\n").arg(expected.x() * 15).arg(expected.y() * 15).toLatin1());
+}
+
+void TestMemoFlows::memoWindowsOpenOnScreen_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QRect>("designed"); // client area
+    QTest::newRow("day memo") << "DailyMemo" << QRect(224, 189, 408, 269);
+    QTest::newRow("to-do memo") << "Todo" << QRect(671, 30, 347, 275);
+}
+
+// At its designed place when that is wholly on the screen (title bar included), else the least
+// way onto it: at a device pixel ratio of 2 the screen is half as wide in logical pixels.
+void TestMemoFlows::memoWindowsOpenOnScreen()
+{
+    QFETCH(QString, window);
+    QFETCH(QRect, designed);
+
+    calendar();
+    if (window == QStringLiteral("Todo"))
+        QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")),
+                          Qt::LeftButton);
+    else
+        doubleClick(12);
+    QWidget *w = topLevel(window);
+    QVERIFY(w);
+    QCOMPARE(w->size(), designed.size());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect outer = w->geometry().adjusted(0, -20, 0, 0);
+    if (screen.contains(designed.adjusted(0, -20, 0, 0))) {
+        QCOMPARE(w->geometry(), designed);
+        return;
+    }
+    // On the screen along each axis; one larger than the screen starts at its edge.
+    const auto onScreen = [](int start, int size, int screenStart, int screenSize) {
+        return size > screenSize ? start == screenStart
+                                 : start >= screenStart && start + size <= screenStart + screenSize;
+    };
+    const QString where = QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                              .arg(outer.x())
+                              .arg(outer.y())
+                              .arg(outer.width())
+                              .arg(outer.height())
+                              .arg(screen.width())
+                              .arg(screen.height());
+    QVERIFY2(onScreen(outer.x(), outer.width(), screen.x(), screen.width()), qPrintable(where));
+    QVERIFY2(onScreen(outer.y(), outer.height(), screen.y(), screen.height()), qPrintable(where));
 }
 
 // The program ends with its last window, and a memo window still open counts as one.
@@ -646,6 +870,59 @@ void TestMemoFlows::memoOutlivesTheCalendar()
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(todoOpenAfterCalendar);
     QCOMPARE(fileBytes(QStringLiteral("todo.dat")), QByteArray("#2005-07-14#,\"still here\"\r\n"));
+}
+
+void TestMemoFlows::labelsShowTheirWholeText_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QDate>("day"); // the one shown, whose date the day memo's heading names
+    QTest::newRow("calendar") << "Main" << QDate(2005, 7, 12);
+    QTest::newRow("day memo") << "DailyMemo" << QDate(2005, 7, 12);
+    QTest::newRow("day memo, longest heading") << "DailyMemo" << QDate(2005, 12, 28);
+    QTest::newRow("to-do memo") << "Todo" << QDate(2005, 7, 12);
+}
+
+// The substitute fonts are wider and taller than the design's in places: every label must
+// still show all of its text, inside its own rectangle and under no other control.
+void TestMemoFlows::labelsShowTheirWholeText()
+{
+    QFETCH(QString, window);
+    QFETCH(QDate, day);
+
+    calendar(day);
+    if (window == QStringLiteral("Todo"))
+        QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")),
+                          Qt::LeftButton);
+    else if (window == QStringLiteral("DailyMemo"))
+        doubleClick(day.day());
+    QWidget *w = topLevel(window);
+    QVERIFY(w);
+    const QList<QLabel *> labels = w->findChildren<QLabel *>();
+    QVERIFY(!labels.isEmpty());
+    for (const QLabel *label : labels) {
+        if (!label->isVisible())
+            continue; // draws nothing, so nothing of it can be cut
+        const QString what = label->objectName() + QStringLiteral(" \"") + label->text() + u'"';
+        // Its advance and its glyphs' height (a line's height adds leading that draws nothing).
+        const QFontMetrics fm = label->fontMetrics();
+        QVERIFY2(fm.horizontalAdvance(label->text()) <= label->contentsRect().width() &&
+                     fm.tightBoundingRect(label->text()).height() <= label->contentsRect().height(),
+                 qPrintable(what + QStringLiteral(" is larger than its label")));
+        // The pixels the text really covers, wherever they fall.
+        const QRect ink = inkOf(label);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(label->geometry().contains(ink),
+                 qPrintable(what + QStringLiteral(" is clipped by its own edges")));
+        // Siblings made after it lie on top.
+        const QObjectList siblings = label->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(label) + 1; i < siblings.size(); ++i) {
+            const auto *other = qobject_cast<const QWidget *>(siblings[i]);
+            if (other && other->isVisible())
+                QVERIFY2(
+                    !other->geometry().intersects(ink),
+                    qPrintable(what + QStringLiteral(" is covered by ") + other->objectName()));
+        }
+    }
 }
 
 QTEST_MAIN(TestMemoFlows)

@@ -1,0 +1,213 @@
+#include "memo_overview.h"
+
+#include "daily_memo_file.h"
+#include "record_file.h"
+
+#include <QByteArrayView>
+#include <QDate>
+#include <QFile>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mbp {
+
+namespace {
+
+// Far more than a tooltip shows of a line: code page 932 takes at most two bytes a character.
+constexpr qsizetype HeadBytes = 256;
+
+// The memo file names of one month differ only in the day's number, so they are told apart on
+// the raw bytes of each directory entry, without building a string for every entry.
+class MonthFileNames {
+public:
+    MonthFileNames(int y, int m) : m_days(QDate(y, m, 1).daysInMonth())
+    {
+        const QByteArray first = QFile::encodeName(DailyMemoFile::fileNameFor(y, m, 1));
+        const QByteArray second = QFile::encodeName(DailyMemoFile::fileNameFor(y, m, 2));
+        qsizetype prefix = 0;
+        while (prefix < first.size() && first[prefix] == second[prefix])
+            ++prefix;
+        m_before = first.left(prefix);
+        m_after = first.mid(prefix + 1);
+    }
+
+    // The day whose memo file is called name, or 0.
+    int dayOf(QByteArrayView name) const
+    {
+        if (name.size() <= m_before.size() + m_after.size() || !name.startsWith(m_before) ||
+            !name.endsWith(m_after))
+            return 0;
+        const QByteArrayView number =
+            name.sliced(m_before.size(), name.size() - m_before.size() - m_after.size());
+        if (number.isEmpty() || number.size() > 2 || number[0] == '0')
+            return 0;
+        int day = 0;
+        for (char c : number) {
+            if (c < '0' || c > '9')
+                return 0;
+            day = day * 10 + (c - '0');
+        }
+        return day <= m_days ? day : 0;
+    }
+
+private:
+    int m_days;
+    QByteArray m_before; // what comes before the day's number
+    QByteArray m_after;  // what comes after it
+};
+
+// Whether the entry is a regular file, or a link to one (what QFileInfo::isFile() says).
+bool isRegularFile(int dir, const dirent &entry)
+{
+    if (entry.d_type == DT_REG)
+        return true;
+    if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK)
+        return false;
+    struct stat st;
+    return ::fstatat(dir, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+// The regular files of the working directory: one listing.
+std::optional<QList<QByteArray>> listFiles()
+{
+    DIR *dir = ::opendir(".");
+    if (!dir)
+        return std::nullopt;
+    QList<QByteArray> files;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (isRegularFile(::dirfd(dir), *entry))
+            files.append(QByteArray(entry->d_name));
+    }
+    ::closedir(dir);
+    return files;
+}
+
+// The first line of memo that holds more than blanks. When the memo was cut short, its last
+// line may end in a character whose second byte was not read; that line loses it.
+QString firstLine(const QString &memo, bool cutShort)
+{
+    qsizetype start = 0;
+    while (start < memo.size()) {
+        qsizetype end = start;
+        while (end < memo.size() && memo[end] != u'\r' && memo[end] != u'\n')
+            ++end;
+        QString line = memo.mid(start, end - start);
+        if (end == memo.size() && cutShort && line.endsWith(QChar(QChar::ReplacementCharacter)))
+            line.chop(1);
+        line = line.trimmed();
+        if (!line.isEmpty())
+            return line;
+        start = end + 1;
+    }
+    return QString();
+}
+
+// The first line of a memo file, from its first HeadBytes bytes; empty when it holds no text
+// or cannot be read. Opened without waiting, so that a FIFO put there since the listing gives
+// nothing instead of stopping the calendar until someone writes to it.
+QString readFirstLine(const QByteArray &name)
+{
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    QByteArray head(HeadBytes, Qt::Uninitialized);
+    ssize_t got;
+    do
+        got = ::read(fd, head.data(), size_t(HeadBytes));
+    while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got < 0)
+        return QString();
+    head.truncate(got);
+    QString memo;
+    if (!RecordFile::readRecordFrom(head, {&memo}).ok)
+        return QString();
+    return firstLine(memo, head.size() == HeadBytes);
+}
+
+QMap<int, QString> linesOfMonth(const QList<QByteArray> &files, int y, int m)
+{
+    QMap<int, QString> lines;
+    const MonthFileNames names(y, m);
+    for (const QByteArray &file : files) {
+        const int day = names.dayOf(file);
+        if (day == 0)
+            continue;
+        const QString line = readFirstLine(file);
+        if (!line.isEmpty())
+            lines.insert(day, line);
+    }
+    return lines;
+}
+
+} // namespace
+
+QMap<int, QString> memoFirstLines(int y, int m)
+{
+    const std::optional<QList<QByteArray>> files = listFiles();
+    return files ? linesOfMonth(*files, y, m) : QMap<int, QString>();
+}
+
+MemoOverview::MemoOverview() : m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+MemoOverview::~MemoOverview()
+{
+    if (m_inotify >= 0)
+        ::close(m_inotify);
+}
+
+void MemoOverview::forget()
+{
+    m_files.reset();
+    m_months.clear();
+}
+
+// True when what was found before still holds: the working directory is the one watched and
+// the kernel has reported nothing in it since. Events are queued by the very call that changes
+// a file, so nothing done before this call can be missed.
+bool MemoOverview::unchangedSinceLastCall()
+{
+    struct stat here;
+    if (m_inotify < 0 || ::stat(".", &here) != 0)
+        return false;
+    bool unchanged = true;
+    if (m_watch < 0 || here.st_dev != m_watchedDevice || here.st_ino != m_watchedInode) {
+        if (m_watch >= 0)
+            ::inotify_rm_watch(m_inotify, m_watch);
+        // Watched before the listing, so that a change during it is reported next time.
+        m_watch =
+            ::inotify_add_watch(m_inotify, ".",
+                                IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
+                                    IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
+        m_watchedDevice = here.st_dev;
+        m_watchedInode = here.st_ino;
+        unchanged = false;
+    }
+    alignas(inotify_event) char events[4096];
+    while (::read(m_inotify, events, sizeof events) > 0)
+        unchanged = false;
+    return unchanged;
+}
+
+QMap<int, QString> MemoOverview::firstLines(int y, int m)
+{
+    if (!unchangedSinceLastCall())
+        forget();
+    if (m_watch < 0)
+        return memoFirstLines(y, m);
+    const int month = y * 12 + m - 1;
+    if (const auto kept = m_months.constFind(month); kept != m_months.cend())
+        return *kept;
+    if (!m_files)
+        m_files = listFiles();
+    const QMap<int, QString> lines = m_files ? linesOfMonth(*m_files, y, m) : QMap<int, QString>();
+    m_months.insert(month, lines);
+    return lines;
+}
+
+} // namespace mbp

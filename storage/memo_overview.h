@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+#include <sys/types.h>
+
+namespace mbp {
+
+// The first line of every day memo of month m of year y that holds text, by day: what the
+// calendar shows of a day's memo without opening it.
+//
+// One listing of the working directory finds the month's memo files; anything by such a name
+// that is not a regular file (a directory, a FIFO) is left unopened. Of each file only the
+// first few hundred bytes are read, so a big memo costs no more than a small one. The line is
+// the first one that holds more than blanks, trimmed; a line longer than what was read comes
+// back cut, never ending in half a character. Memos that are empty or only blank are left out.
+QMap<int, QString> memoFirstLines(int y, int m);
+
+// memoFirstLines for a window that asks on every draw. Listing a directory with a year of memos
+// and reading a month of them takes as long as drawing the month itself, so it keeps what it
+// found until the kernel reports a change in the working directory (inotify): a file created,
+// written, renamed or removed there, or another working directory. Such a change is seen by the
+// next call, however soon it comes. The kernel reports what is done on this machine only: on a
+// network file system, what other machines change shows once something changes here. Without
+// inotify it lists and reads on every call.
+class MemoOverview {
+public:
+    MemoOverview();
+    ~MemoOverview();
+    MemoOverview(const MemoOverview &) = delete;
+    MemoOverview &operator=(const MemoOverview &) = delete;
+
+    QMap<int, QString> firstLines(int y, int m);
+
+private:
+    bool unchangedSinceLastCall();
+    void forget();
+
+    int m_inotify = -1;
+    int m_watch = -1;
+    dev_t m_watchedDevice = 0;
+    ino_t m_watchedInode = 0;
+    std::optional<QList<QByteArray>> m_files; // the regular files of the last listing
+    QHash<int, QMap<int, QString>> m_months;  // what was found, by y * 12 + m - 1
+};
+
+} // namespace mbp

@@ -1,0 +1,82 @@
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+// The program answers for itself before it needs a window system: these run it with no
+// display at all.
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void answers_data();
+    void answers();
+};
+
+void TestCommandLine::answers_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("outcome"); // help, version, refused, or Qt (handed on to Qt)
+
+    // clang-format off
+    QTest::newRow("--help")                      << QStringList{"--help"}                 << "help";
+    QTest::newRow("-h")                          << QStringList{"-h"}                     << "help";
+    QTest::newRow("--version")                   << QStringList{"--version"}              << "version";
+    QTest::newRow("-v")                          << QStringList{"-v"}                     << "version";
+    QTest::newRow("after a Qt option")           << QStringList{"-platform", "xcb", "--version"} << "version";
+    QTest::newRow("after a double-dash Qt option") << QStringList{"--display", ":7", "-h"} << "help";
+    QTest::newRow("after -style=")               << QStringList{"-style=fusion", "--help"} << "help";
+    QTest::newRow("first of two wins")           << QStringList{"-v", "--bogus"}          << "version";
+    QTest::newRow("unknown option")              << QStringList{"--bogus"}                << "refused";
+    QTest::newRow("unknown short option")        << QStringList{"-x"}                     << "refused";
+    QTest::newRow("unknown before --help")       << QStringList{"--bogus", "--help"}      << "refused";
+    QTest::newRow("an argument")                 << QStringList{"memo.txt"}               << "refused";
+    QTest::newRow("--help as a Qt option's value") << QStringList{"-qwindowtitle", "--help", "-y"} << "refused";
+    QTest::newRow("Qt's options go to Qt")       << QStringList{"-platform", "nosuchplatform", "-reverse"} << "Qt";
+    // clang-format on
+}
+
+void TestCommandLine::answers()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, outcome);
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        environment.remove(QString::fromLatin1(name));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(MBP_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+
+    if (outcome == QStringLiteral("Qt")) {
+        // Accepted and passed on: Qt itself fails for want of that platform.
+        QVERIFY2(program.exitStatus() == QProcess::CrashExit || program.exitCode() != 2,
+                 qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("nosuchplatform")), qPrintable(err));
+        QVERIFY(!err.contains(QStringLiteral("Usage:")));
+        return;
+    }
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    if (outcome == QStringLiteral("refused")) {
+        QCOMPARE(program.exitCode(), 2);
+        QCOMPARE(out, QString());
+        QVERIFY2(err.contains(QStringLiteral("Usage: mossbirchpad")), qPrintable(err));
+        return;
+    }
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(err, QString());
+    if (outcome == QStringLiteral("version")) {
+        QCOMPARE(out, QStringLiteral("mossbirchpad " MBP_VERSION "\n"));
+        QVERIFY(QRegularExpression(QStringLiteral("^mossbirchpad \\d+\\.\\d+\\.\\d+\\n$"))
+                    .match(out)
+                    .hasMatch());
+    } else {
+        QVERIFY2(out.startsWith(QStringLiteral("Usage: mossbirchpad")), qPrintable(out));
+        for (const char *option : {"--help", "--version", "-platform"})
+            QVERIFY2(out.contains(QString::fromLatin1(option)), option);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_command_line.moc"
