@@ -553,13 +553,46 @@ def second_start_raises_the_first(desktop, prefix, work):
     check(listed == [], f"the working directory holds {listed}: the lock belongs elsewhere")
 
 
+def keys_and_wheel_turn_the_month(desktop, prefix, work):
+    """PageDown, Shift+PageUp, Home and the wheel over the days, on the real X server."""
+    today = datetime.date.today()
+    proc = start(desktop, prefix, work)
+    calendar = desktop.shown_window(proc, "the calendar window")
+    desktop.run("xdotool", "windowactivate", "--sync", str(calendar))
+    wait_for("the calendar to have the keyboard focus",
+             lambda: desktop.d.get_input_focus().focus.id == calendar)
+
+    def month(offset):
+        index = today.year * 12 + today.month - 1 + offset
+        return month_title(datetime.date(index // 12, index % 12 + 1, 1))
+
+    def shows(offset, after):
+        wait_for(f"{month(offset)!r} after {after}", lambda: desktop.title(calendar) == month(offset),
+                 seen=lambda: f"the title is {desktop.title(calendar)!r}")
+
+    desktop.run("xdotool", "key", "--window", str(calendar), "Next")
+    shows(1, "PageDown")
+    desktop.run("xdotool", "key", "--window", str(calendar), "shift+Prior")
+    shows(1 - 12, "Shift+PageUp")
+    desktop.run("xdotool", "key", "--window", str(calendar), "Home")
+    shows(0, "Home")
+    x, y = day_cell_centre(today.replace(day=15))
+    desktop.run("xdotool", "mousemove", "--sync", "--window", str(calendar), str(x), str(y),
+                "click", "5")
+    shows(1, "the wheel turned down over the days")
+    desktop.run("xdotool", "click", "4", "click", "4")
+    shows(-1, "the wheel turned up twice")
+    check(proc.poll() is None, "the program ended")
+
+
 CASES = {f.__name__: f for f in (stored_position_round_trip,
                                  first_start_at_origin_with_month_title,
                                  todo_outlives_calendar,
                                  desktop_entry_starts_in_data_home,
                                  late_window_manager,
                                  terminate_saves_typed_memo,
-                                 second_start_raises_the_first)}
+                                 second_start_raises_the_first,
+                                 keys_and_wheel_turn_the_month)}
 # Cases that start the window manager themselves.
 LATE_WINDOW_MANAGER = {late_window_manager.__name__}
 
