@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -249,14 +249,19 @@ QString unusedSiblingName(const QString &fileName, const QString &tag, const QSt
 
 void removeStaleTemporaries(const QString &directory)
 {
-    static const QRegularExpression temporary(QStringLiteral("^\\..+\\.saving-[A-Za-z0-9]{6}$"));
     const QDir dir(directory);
     const QStringList names =
-        dir.entryList({QStringLiteral(".*") + TemporaryInfix + QStringLiteral("*")},
+        dir.entryList({QStringLiteral(".*") + TemporaryInfix + QStringLiteral("??????")},
                       QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names)
-        if (temporary.match(name).hasMatch())
+    // mkostemp's six characters are letters and digits; anything else is not ours.
+    for (const QString &name : names) {
+        const QStringView random = QStringView(name).right(6);
+        const bool ours = std::all_of(random.begin(), random.end(), [](QChar c) {
+            return c.isDigit() || (c.unicode() < 0x80 && c.isLetter());
+        });
+        if (ours && name.size() > TemporaryInfix.size() + 7)
             QFile::remove(dir.filePath(name));
+    }
 }
 
 } // namespace mbp
