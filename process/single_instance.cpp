@@ -91,9 +91,12 @@ bool SingleInstance::askRunning()
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
+    // A connection is the whole request; the line only tells a reader what it is for. The
+    // first calendar may close its end before it arrives, which must not raise SIGPIPE here.
     const bool answered =
-        ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-        ::write(fd, "raise\n", 6) == 6;
+        ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    if (answered)
+        ::send(fd, "raise\n", 6, MSG_NOSIGNAL);
     ::close(fd);
     return answered;
 }
