@@ -1,7 +1,6 @@
 #include "command_line.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 namespace mbp {
