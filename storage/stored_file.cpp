@@ -249,17 +249,20 @@ QString unusedSiblingName(const QString &fileName, const QString &tag, const QSt
 
 void removeStaleTemporaries(const QString &directory)
 {
+    // Matched by hand: a name filter would bring in the regular expression engine, half a
+    // megabyte of start-up memory for one look at the directory.
     const QDir dir(directory);
     const QStringList names =
-        dir.entryList({QStringLiteral(".*") + TemporaryInfix + QStringLiteral("??????")},
-                      QDir::Files | QDir::Hidden | QDir::System);
-    // mkostemp's six characters are letters and digits; anything else is not ours.
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QString &name : names) {
+        const qsizetype infix = name.lastIndexOf(TemporaryInfix);
+        if (!name.startsWith(QLatin1Char('.')) || infix < 2 ||
+            name.size() != infix + TemporaryInfix.size() + 6)
+            continue;
+        // mkostemp's six characters are letters and digits; anything else is not ours.
         const QStringView random = QStringView(name).right(6);
-        const bool ours = std::all_of(random.begin(), random.end(), [](QChar c) {
-            return c.isDigit() || (c.unicode() < 0x80 && c.isLetter());
-        });
-        if (ours && name.size() > TemporaryInfix.size() + 7)
+        if (std::all_of(random.begin(), random.end(),
+                        [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); }))
             QFile::remove(dir.filePath(name));
     }
 }
