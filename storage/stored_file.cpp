@@ -100,14 +100,30 @@ QString temporaryPattern(const QString &fileName)
     return QLatin1Char('.') + fileName + TemporaryInfix;
 }
 
-// Temporaries of fileName in dir: ".name.saving-XXXXXX".
-void removeTemporariesOf(const QDir &dir, const QString &fileName)
+// Whether name is a temporary file of ours, ".name.saving-XXXXXX", of fileName when one is
+// given. Matched by hand: a name filter would bring in the regular expression engine, half a
+// megabyte of memory for a look at the directory.
+bool isTemporary(const QString &name, const QString &fileName = {})
 {
-    const QString prefix = temporaryPattern(fileName);
-    const QStringList found = dir.entryList({prefix + QStringLiteral("??????")},
-                                            QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : found)
-        QFile::remove(dir.filePath(name));
+    const qsizetype infix = name.lastIndexOf(TemporaryInfix);
+    if (!name.startsWith(QLatin1Char('.')) || infix < 2 ||
+        name.size() != infix + TemporaryInfix.size() + 6)
+        return false;
+    if (!fileName.isEmpty() && QStringView(name).sliced(1, infix - 1) != fileName)
+        return false;
+    // mkostemp's six characters are letters and digits; anything else is not ours.
+    const QStringView random = QStringView(name).right(6);
+    return std::all_of(random.begin(), random.end(),
+                       [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); });
+}
+
+void removeTemporaries(const QDir &dir, const QString &fileName = {})
+{
+    const QStringList names =
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QString &name : names)
+        if (isTemporary(name, fileName))
+            QFile::remove(dir.filePath(name));
 }
 
 } // namespace
@@ -185,7 +201,7 @@ FileStatus replaceStoredFile(const QString &fileName, const QByteArray &bytes)
 
     const QFileInfo info(target);
     const QDir dir = info.dir();
-    removeTemporariesOf(dir, info.fileName());
+    removeTemporaries(dir, info.fileName());
 
     QByteArray temporary = QFile::encodeName(dir.filePath(temporaryPattern(info.fileName()))) +
                            QByteArrayLiteral("XXXXXX");
@@ -249,22 +265,7 @@ QString unusedSiblingName(const QString &fileName, const QString &tag, const QSt
 
 void removeStaleTemporaries(const QString &directory)
 {
-    // Matched by hand: a name filter would bring in the regular expression engine, half a
-    // megabyte of start-up memory for one look at the directory.
-    const QDir dir(directory);
-    const QStringList names =
-        dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    for (const QString &name : names) {
-        const qsizetype infix = name.lastIndexOf(TemporaryInfix);
-        if (!name.startsWith(QLatin1Char('.')) || infix < 2 ||
-            name.size() != infix + TemporaryInfix.size() + 6)
-            continue;
-        // mkostemp's six characters are letters and digits; anything else is not ours.
-        const QStringView random = QStringView(name).right(6);
-        if (std::all_of(random.begin(), random.end(),
-                        [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); }))
-            QFile::remove(dir.filePath(name));
-    }
+    removeTemporaries(QDir(directory));
 }
 
 } // namespace mbp
