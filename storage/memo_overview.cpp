@@ -2,6 +2,7 @@
 
 #include "daily_memo_file.h"
 #include "record_file.h"
+#include "stored_file.h"
 
 #include <QByteArrayView>
 #include <QDate>
@@ -112,18 +113,10 @@ QString firstLine(const QString &memo, bool cutShort)
 // nothing instead of stopping the calendar until someone writes to it.
 QString readFirstLine(const QByteArray &name)
 {
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    const FileContents read = readStoredFileHead(QFile::decodeName(name), HeadBytes);
+    if (!read.status.ok())
         return QString();
-    QByteArray head(HeadBytes, Qt::Uninitialized);
-    ssize_t got;
-    do
-        got = ::read(fd, head.data(), size_t(HeadBytes));
-    while (got < 0 && errno == EINTR);
-    ::close(fd);
-    if (got < 0)
-        return QString();
-    head.truncate(got);
+    const QByteArray &head = read.bytes;
     QString memo;
     if (!RecordFile::readRecordFrom(head, {&memo}).ok)
         return QString();

@@ -126,32 +126,42 @@ void removeTemporaries(const QDir &dir, const QString &fileName = {})
             QFile::remove(dir.filePath(name));
 }
 
+// Opens path for reading when it is a regular file (or a link to one), without blocking;
+// otherwise -1, with why in status.
+int openRegularFile(const QByteArray &path, struct stat &st, FileStatus &status)
+{
+    // Look before opening: opening a FIFO or a device can block or have effects of its own.
+    if (::stat(path.constData(), &st) != 0) {
+        status = errno == ENOENT ? failure(FileError::Missing) : failure(errno);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        status = failure(FileError::NotRegularFile);
+        return -1;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        status = errno == ENOENT ? failure(FileError::Missing) : failure(errno);
+        return -1;
+    }
+    // Something else may have been put there between the look and the open.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        status = failure(FileError::NotRegularFile);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 FileContents readStoredFile(const QString &fileName)
 {
     FileContents result;
-    const QByteArray path = QFile::encodeName(fileName);
     struct stat st;
-    // Look before opening: opening a FIFO or a device can block or have effects of its own.
-    if (::stat(path.constData(), &st) != 0) {
-        result.status = errno == ENOENT ? failure(FileError::Missing) : failure(errno);
+    Descriptor fd(openRegularFile(QFile::encodeName(fileName), st, result.status));
+    if (fd.get() < 0)
         return result;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        result.status = failure(FileError::NotRegularFile);
-        return result;
-    }
-    Descriptor fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        result.status = errno == ENOENT ? failure(FileError::Missing) : failure(errno);
-        return result;
-    }
-    // Something else may have been put there between the look and the open.
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        result.status = failure(FileError::NotRegularFile);
-        return result;
-    }
     if (st.st_size > MaxStoredFileSize) {
         result.status = failure(FileError::TooLarge);
         return result;
@@ -180,6 +190,27 @@ FileContents readStoredFile(const QString &fileName)
     }
     bytes.truncate(size);
     result.bytes = bytes;
+    return result;
+}
+
+FileContents readStoredFileHead(const QString &fileName, qsizetype size)
+{
+    FileContents result;
+    struct stat st;
+    Descriptor fd(openRegularFile(QFile::encodeName(fileName), st, result.status));
+    if (fd.get() < 0)
+        return result;
+    QByteArray head(size, Qt::Uninitialized);
+    ssize_t got;
+    do
+        got = ::read(fd.get(), head.data(), size_t(size));
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        result.status = failure(errno);
+        return result;
+    }
+    head.truncate(got);
+    result.bytes = head;
     return result;
 }
 

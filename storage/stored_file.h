@@ -40,6 +40,9 @@ struct FileContents {
 // MaxStoredFileSize bytes. Never blocks, never creates anything.
 FileContents readStoredFile(const QString &fileName);
 
+// At most the first size bytes of the file, on the same terms.
+FileContents readStoredFileHead(const QString &fileName, qsizetype size);
+
 // Replaces the file with bytes: a temporary file in the same directory is written, synced,
 // and renamed over it, and the directory is synced; any failure leaves the earlier file as it
 // was and is reported. A symbolic link is followed, so the link stays and its target changes.
