@@ -1,9 +1,14 @@
 #include "memo_file.h"
 
+#include "memo_versions.h"
+
 namespace mbp {
 
 ReadResult MemoFile::read(const QList<RecordTarget> &targets)
 {
+    // A sync engine replacing the file leaves its name missing for a moment; that is no
+    // deletion, and an empty memo shown then would be saved over the engine's copy.
+    waitForReplacementBySyncEngine(m_fileName);
     const ReadResult result = RecordFile::readRecord(m_fileName, targets);
     m_existed = result.fileError != FileError::Missing;
     m_loadError = result.fileError == FileError::Missing ? FileError::None : result.fileError;
@@ -35,6 +40,7 @@ SaveOutcome MemoFile::write(const QString &memo, const QList<RecordItem> &items,
         return std::nullopt; // never loaded, so never replaced
 
     const bool edited = isEdited(memo);
+    waitForReplacementBySyncEngine(m_fileName);
     const FileContents now = readStoredFile(m_fileName);
     const bool existsNow = now.status.error != FileError::Missing;
     if (existsNow && !now.status.ok()) {

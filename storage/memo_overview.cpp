@@ -1,6 +1,7 @@
 #include "memo_overview.h"
 
 #include "daily_memo_file.h"
+#include "memo_versions.h"
 #include "record_file.h"
 #include "stored_file.h"
 
@@ -35,6 +36,20 @@ public:
             ++prefix;
         m_before = first.left(prefix);
         m_after = first.mid(prefix + 1);
+    }
+
+    // The day whose versions name may belong to, from the number after the month, or 0: what
+    // follows it is for versionKindOf to judge.
+    int dayOfVersion(QByteArrayView name) const
+    {
+        if (!name.startsWith(m_before))
+            return 0;
+        const QByteArrayView rest = name.sliced(m_before.size());
+        int day = 0;
+        qsizetype digits = 0;
+        while (digits < rest.size() && digits < 2 && rest[digits] >= '0' && rest[digits] <= '9')
+            day = day * 10 + (rest[digits++] - '0');
+        return digits > 0 && rest[0] != '0' && day <= m_days ? day : 0;
     }
 
     // The day whose memo file is called name, or 0.
@@ -138,7 +153,27 @@ QMap<int, QString> linesOfMonth(const QList<QByteArray> &files, int y, int m)
     return lines;
 }
 
+QMap<int, int> versionsOfMonth(const QList<QByteArray> &files, int y, int m)
+{
+    QMap<int, int> counts;
+    const MonthFileNames names(y, m);
+    for (const QByteArray &file : files) {
+        const int day = names.dayOfVersion(file);
+        if (day == 0 || names.dayOf(file) != 0)
+            continue;
+        if (versionKindOf(DailyMemoFile::fileNameFor(y, m, day), QFile::decodeName(file)))
+            ++counts[day];
+    }
+    return counts;
+}
+
 } // namespace
+
+QMap<int, int> memoVersionCounts(int y, int m)
+{
+    const std::optional<QList<QByteArray>> files = listFiles();
+    return files ? versionsOfMonth(*files, y, m) : QMap<int, int>();
+}
 
 QMap<int, QString> memoFirstLines(int y, int m)
 {
@@ -158,6 +193,7 @@ void MemoOverview::forget()
 {
     m_files.reset();
     m_months.clear();
+    m_versionMonths.clear();
 }
 
 // True when what was found before still holds: the working directory is the one watched and
@@ -187,11 +223,31 @@ bool MemoOverview::unchangedSinceLastCall()
     return unchanged;
 }
 
-QMap<int, QString> MemoOverview::firstLines(int y, int m)
+// False when nothing can be kept: without inotify every call lists again.
+bool MemoOverview::refreshListing()
 {
     if (!unchangedSinceLastCall())
         forget();
-    if (m_watch < 0)
+    return m_watch >= 0;
+}
+
+QMap<int, int> MemoOverview::versionCounts(int y, int m)
+{
+    if (!refreshListing())
+        return memoVersionCounts(y, m);
+    const int month = y * 12 + m - 1;
+    if (const auto kept = m_versionMonths.constFind(month); kept != m_versionMonths.cend())
+        return *kept;
+    if (!m_files)
+        m_files = listFiles();
+    const QMap<int, int> counts = m_files ? versionsOfMonth(*m_files, y, m) : QMap<int, int>();
+    m_versionMonths.insert(month, counts);
+    return counts;
+}
+
+QMap<int, QString> MemoOverview::firstLines(int y, int m)
+{
+    if (!refreshListing())
         return memoFirstLines(y, m);
     const int month = y * 12 + m - 1;
     if (const auto kept = m_months.constFind(month); kept != m_months.cend())

@@ -21,6 +21,11 @@ namespace mbp {
 // back cut, never ending in half a character. Memos that are empty or only blank are left out.
 QMap<int, QString> memoFirstLines(int y, int m);
 
+// How many other versions (conflict copies, recovery files, the sync engines' copies; see
+// memo_versions.h) lie next to each day's memo of month m of year y, by day; days without any
+// are left out.
+QMap<int, int> memoVersionCounts(int y, int m);
+
 // memoFirstLines for a window that asks on every draw. Listing a directory with a year of memos
 // and reading a month of them takes as long as drawing the month itself, so it keeps what it
 // found until the kernel reports a change in the working directory (inotify): a file created,
@@ -36,9 +41,15 @@ public:
     MemoOverview &operator=(const MemoOverview &) = delete;
 
     QMap<int, QString> firstLines(int y, int m);
+    // memoVersionCounts, kept on the same terms.
+    QMap<int, int> versionCounts(int y, int m);
+    // Becomes readable when the kernel reports a change in the working directory, so that a
+    // window can draw again when a memo arrives; -1 without inotify.
+    int changeDescriptor() const { return m_inotify; }
 
 private:
     bool unchangedSinceLastCall();
+    bool refreshListing();
     void forget();
 
     int m_inotify = -1;
@@ -47,6 +58,7 @@ private:
     ino_t m_watchedInode = 0;
     std::optional<QList<QByteArray>> m_files; // the regular files of the last listing
     QHash<int, QMap<int, QString>> m_months;  // what was found, by y * 12 + m - 1
+    QHash<int, QMap<int, int>> m_versionMonths; // the same for the versions
 };
 
 } // namespace mbp

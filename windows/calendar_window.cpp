@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -151,6 +152,29 @@ void Main::Form_Load()
     showMonth(today.year(), today.month());
     m_todayCheck->start();
     armMidnightCheck();
+    followFolderChanges();
+}
+
+// A memo or a version of one that a sync engine brings in from another machine shows without
+// a restart. An engine writes, removes and renames a few files for each one it brings, so the
+// draw waits until the folder has been quiet for a moment.
+void Main::followFolderChanges()
+{
+    if (m_memos.changeDescriptor() < 0)
+        return;
+    auto *quiet = new QTimer(this);
+    quiet->setObjectName(QStringLiteral("folderCheck"));
+    quiet->setSingleShot(true);
+    quiet->setInterval(std::chrono::milliseconds(100));
+    auto *notifier = new QSocketNotifier(m_memos.changeDescriptor(), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [notifier, quiet] {
+        notifier->setEnabled(false); // the draw takes the events in
+        quiet->start();
+    });
+    connect(quiet, &QTimer::timeout, this, [this, notifier] {
+        redraw();
+        notifier->setEnabled(true);
+    });
 }
 
 void Main::checkToday()
@@ -310,6 +334,7 @@ void Main::calender(int y, int m)
     m_drawnOn = m_today();
     const MonthGrid grid = mbp::calender(y, m, m_drawnOn);
     const QMap<int, QString> memos = m_memos.firstLines(y, m);
+    const QMap<int, int> versions = m_memos.versionCounts(y, m);
     for (int n = 1; n <= MonthGrid::CellCount; ++n) {
         const DayCell &from = grid.cell(n);
         DayCellWidget *cell = m_cells[n - 1];
@@ -317,12 +342,20 @@ void Main::calender(int y, int m)
         cell->setTextColour(toColor(from.colour));
         const QString memo = from.text.isEmpty() ? QString() : memos.value(from.text.toInt());
         cell->setMemoMark(!memo.isEmpty());
-        // The memo's first line follows the holiday's name, on a line of its own.
+        const int versionCount = from.text.isEmpty() ? 0 : versions.value(from.text.toInt());
+        cell->setVersionCount(versionCount);
+        // The memo's first line follows the holiday's name, on a line of its own, and the
+        // count of other versions follows that.
         QString tip = from.tooltip;
         if (!memo.isEmpty()) {
             if (!tip.isEmpty())
                 tip += u'\n';
             tip += memo.size() > MemoTipLength ? memo.left(MemoTipLength - 1) + u'…' : memo;
+        }
+        if (versionCount > 0) {
+            if (!tip.isEmpty())
+                tip += u'\n';
+            tip += QStringLiteral("別の版 %1 件").arg(versionCount);
         }
         cell->setToolTip(tip);
         cell->setAccessibleDescription(tip);

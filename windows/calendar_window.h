@@ -73,6 +73,7 @@ private:
     void checkToday();
     void redraw();
     void armMidnightCheck();
+    void followFolderChanges();
 
     Clock m_today;
     SaveAsker m_ask;

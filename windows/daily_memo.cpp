@@ -8,7 +8,7 @@
 
 namespace mbp {
 
-DailyMemo::DailyMemo(SaveAsker ask)
+DailyMemo::DailyMemo(SaveAsker ask, ReplaceAsker askReplace)
     : MemoWindow(std::move(ask), QStringLiteral("Text1"), QRect(47, 50, 311, 170))
 {
     setObjectName(QStringLiteral("DailyMemo"));
@@ -21,6 +21,7 @@ DailyMemo::DailyMemo(SaveAsker ask)
     m_label1->setFont(designFont(QStringLiteral("ＭＳ Ｐゴシック"), 14.25));
     m_label1->setAlignment(Qt::AlignCenter);
     m_label1->setGeometry(41, 12, 319, 36);
+    showVersionsAt(QRect(47, 222, 311, 26), Qt::Horizontal, std::move(askReplace));
 }
 
 bool DailyMemo::loadDay(int y, int m, int d)

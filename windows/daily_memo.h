@@ -14,7 +14,8 @@ namespace mbp {
 class DailyMemo : public MemoWindow {
     Q_OBJECT
 public:
-    explicit DailyMemo(SaveAsker ask = askWithMessageBox);
+    explicit DailyMemo(SaveAsker ask = askWithMessageBox,
+                       ReplaceAsker askReplace = askReplaceWithMessageBox);
 
     // Shows day d of month m of year y with its stored memo. The memo shown before is saved
     // first, as closing saves it; false, with the window unchanged, when the user chose to

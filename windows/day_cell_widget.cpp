@@ -92,6 +92,14 @@ void DayCellWidget::setMemoMark(bool marked)
     update();
 }
 
+void DayCellWidget::setVersionCount(int count)
+{
+    if (count == m_versions)
+        return;
+    m_versions = count;
+    update();
+}
+
 void DayCellWidget::paintEvent(QPaintEvent *)
 {
     if (m_text.isEmpty())
@@ -105,6 +113,16 @@ void DayCellWidget::paintEvent(QPaintEvent *)
         // colour, so a holiday or today still reads as one.
         const int y = std::min(drawn.top() + fontMetrics().ascent() + 1, height() - 1);
         painter.drawLine(drawn.left(), y, drawn.right(), y);
+    }
+    if (m_versions > 0) {
+        // The top right corner: clear of the number and of the underline, and in a colour no
+        // day number has.
+        const int side = std::max(3, height() * 2 / 5);
+        const QPoint corner(width(), 0);
+        const QPoint triangle[] = {corner, corner - QPoint(side, 0), corner + QPoint(0, side)};
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(versionMarkColour());
+        painter.drawPolygon(triangle, 3);
     }
 }
 

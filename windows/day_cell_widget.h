@@ -22,6 +22,11 @@ public:
     // A short line under the number, in its colour, for a day that has a memo.
     bool hasMemoMark() const { return m_memoMark; }
     void setMemoMark(bool marked);
+    // A small corner in its own colour for a day whose memo has other versions next to it
+    // (conflict copies, recovery files), so that none of them is forgotten.
+    int versionCount() const { return m_versions; }
+    void setVersionCount(int count);
+    static QColor versionMarkColour() { return QColor(255, 128, 0); }
 
 Q_SIGNALS:
     void doubleClicked();
@@ -34,6 +39,7 @@ private:
     QString m_text;
     QColor m_colour = Qt::black;
     bool m_memoMark = false;
+    int m_versions = 0;
 };
 
 } // namespace mbp

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QTextCursor>
 
 namespace mbp {
 
@@ -94,6 +95,56 @@ void MemoWindow::showLoaded(const QString &memo)
     m_text1->setWordWrapMode(wrappingFor(shown));
     m_text1->setPlainText(shown);
     m_loading = false;
+    recountVersions();
+}
+
+void MemoWindow::showVersionsAt(const QRect &geometry, Qt::Orientation orientation,
+                                ReplaceAsker ask)
+{
+    m_askReplace = std::move(ask);
+    m_versionLine = new VersionLine(orientation, this);
+    m_versionLine->setGeometry(geometry);
+    connect(m_versionLine, &VersionLine::openRequested, this, &MemoWindow::openVersions);
+    connect(this, &MemoWindow::saved, this, &MemoWindow::recountVersions);
+}
+
+void MemoWindow::recountVersions()
+{
+    if (m_versionLine) {
+        const MemoFile *file = memoFile();
+        m_versionLine->recount(file ? file->fileName() : QString());
+    }
+}
+
+void MemoWindow::openVersions()
+{
+    const MemoFile *file = memoFile();
+    if (!file)
+        return;
+    auto *viewer = new VersionViewer(file->fileName(), !m_text1->isReadOnly(), this, m_askReplace);
+    viewer->setWindowFlag(Qt::Window);
+    connect(viewer, &VersionViewer::appendRequested, this,
+            [this](const QString &text) { takeIn(text, false); });
+    connect(viewer, &VersionViewer::replaceRequested, this,
+            [this](const QString &text) { takeIn(text, true); });
+    connect(viewer, &VersionViewer::versionsChanged, this, &MemoWindow::recountVersions);
+    viewer->show();
+}
+
+// As typing would: the quiet save stores it, and undo takes it back.
+void MemoWindow::takeIn(const QString &text, bool replace)
+{
+    if (m_text1->isReadOnly())
+        return;
+    QTextCursor cursor(m_text1->document());
+    if (replace) {
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(text);
+    } else {
+        cursor.movePosition(QTextCursor::End);
+        const QString memo = m_text1->toPlainText();
+        cursor.insertText(memo.isEmpty() || memo.endsWith(u'\n') ? text : u'\n' + text);
+    }
 }
 
 void MemoWindow::chooseWrapping()

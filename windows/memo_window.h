@@ -2,6 +2,7 @@
 
 #include "memo_file.h"
 #include "save_question.h"
+#include "version_viewer.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -41,6 +42,11 @@ protected:
     // editing; true when the memo was saved or the user chose not to save it.
     bool saveAsking();
 
+    // The line that tells of the memo's other versions, at geometry; laid out in a row or, in
+    // a narrow place, one above the other. The versions are taken into the memo box.
+    void showVersionsAt(const QRect &geometry, Qt::Orientation orientation, ReplaceAsker ask);
+    void recountVersions();
+
     bool Form_Unload();
     void closeEvent(QCloseEvent *event) override;
 
@@ -50,7 +56,12 @@ private:
     void saveQuietly();
     void chooseWrapping();
 
+    void openVersions();
+    void takeIn(const QString &text, bool replace);
+
     SaveAsker m_ask;
+    ReplaceAsker m_askReplace;
+    VersionLine *m_versionLine = nullptr;
     QTimer m_quietSave;
     bool m_loading = false;
 };

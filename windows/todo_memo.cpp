@@ -10,7 +10,7 @@
 
 namespace mbp {
 
-Todo::Todo(Clock today, SaveAsker ask)
+Todo::Todo(Clock today, SaveAsker ask, ReplaceAsker askReplace)
     : MemoWindow(std::move(ask), QString(), QRect(8, 96, 329, 169)), m_today(std::move(today))
 {
     setObjectName(QStringLiteral("Todo"));
@@ -36,6 +36,9 @@ Todo::Todo(Clock today, SaveAsker ask)
     m_text2->setObjectName(QStringLiteral("Text2"));
     m_text2->setGeometry(8, 64, 169, 25);
 
+    // Beside the date field, one above the other: the row is too narrow for both.
+    showVersionsAt(QRect(185, 40, 155, 52), Qt::Vertical, std::move(askReplace));
+
     setTabOrder(m_text1, m_text2);
     m_text1->setFocus();
 }
@@ -48,6 +51,8 @@ void Todo::Form_Load()
         m_text2->setText(stored->lastEntry);
     if (stored || m_file.loadError() != FileError::None)
         showLoaded(stored ? stored->memo : QString());
+    else
+        recountVersions();
 }
 
 SaveOutcome Todo::saveMemo(const QString &memo, const SaveConsent &consent)

@@ -12,7 +12,8 @@ namespace mbp {
 class Todo : public MemoWindow {
     Q_OBJECT
 public:
-    explicit Todo(Clock today, SaveAsker ask = askWithMessageBox);
+    explicit Todo(Clock today, SaveAsker ask = askWithMessageBox,
+                  ReplaceAsker askReplace = askReplaceWithMessageBox);
 
     // Loads the stored to-do memo; a missing or short file leaves the design contents.
     void Form_Load();

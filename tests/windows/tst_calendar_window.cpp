@@ -404,11 +404,13 @@ void TestCalendarWindow::todayMovesOn()
     QCOMPARE(c.greenDay(), green);
 }
 
-// Two timers and nothing busier: one look a minute, one just after midnight.
+// Two running timers and nothing busier: one look a minute, one just after midnight. (The
+// folder's timer runs only after the folder changed.)
 void TestCalendarWindow::clockChecksCostNothingWhileIdle()
 {
     Calendar c(QDate(2005, 7, 12));
-    const QList<QTimer *> timers = c.window.findChildren<QTimer *>();
+    QList<QTimer *> timers = c.window.findChildren<QTimer *>();
+    timers.removeIf([](const QTimer *t) { return !t->isActive(); });
     QCOMPARE(timers.size(), 2);
     auto *minute = c.window.findChild<QTimer *>(QStringLiteral("todayCheck"));
     QVERIFY(minute && minute->isActive());

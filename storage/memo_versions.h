@@ -1,0 +1,57 @@
+#pragma once
+
+#include "stored_file.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace mbp {
+
+// The other versions of a memo that lie next to its file: what this program kept when it
+// saved over a file changed elsewhere or could not store a memo at all, and what the sync
+// engines keep when two machines changed the same memo. Each is named after the memo file's
+// name without ".dat" (its stem):
+//   STEM.conflict.dat, STEM.conflict-N.dat           this program's conflict copies
+//   STEM.recovered.txt, STEM.recovered-N.txt          this program's recovery files, UTF-8
+//   STEM.sync-conflict-YYYYMMDD-HHMMSS-DEVICE.dat     Syncthing
+//   STEM (conflicted copy YYYY-MM-DD HHMMSS).dat      Nextcloud
+//   STEM (WHO's conflicted copy YYYY-MM-DD).dat       Dropbox
+enum class VersionKind { ConflictCopy, Recovered, Syncthing, Nextcloud, Dropbox };
+
+struct MemoVersion {
+    QString fileName;
+    VersionKind kind;
+    QDateTime modified; // the file's last change, local time
+};
+
+// Which kind of version of the memo file memoFileName a file called candidate is, if any.
+// Both are plain names in one directory.
+std::optional<VersionKind> versionKindOf(QStringView memoFileName, QStringView candidate);
+
+// The versions of memoFileName among the regular files of its directory, the newest first.
+QList<MemoVersion> findVersions(const QString &memoFileName);
+
+struct VersionText {
+    FileStatus status;
+    QString text;       // "\n" line breaks
+    bool clean = true;  // false when some bytes could not be decoded
+};
+
+// A version's text, decoded as its file needs: recovery files as UTF-8, the others as a
+// record line in code page 932 (the memo, or the to-do file's date and memo).
+VersionText readVersion(const MemoVersion &version);
+
+// Moves a version to the desktop's trash (freedesktop.org), where the user can still get it
+// back. Nothing is ever deleted outright: when there is no trash, the file stays.
+FileStatus moveVersionToTrash(const MemoVersion &version);
+
+// While a sync engine replaces a file it first writes a temporary copy, then removes the old
+// name and renames the copy to it, so for a moment the name is missing. Waits, for at most
+// about a second, until such a replacement of fileName is over; true when fileName exists
+// afterwards. A file that is missing with no replacement under way returns false at once.
+bool waitForReplacementBySyncEngine(const QString &fileName);
+
+} // namespace mbp

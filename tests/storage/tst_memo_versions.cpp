@@ -1,0 +1,343 @@
+#include "daily_memo_file.h"
+#include "memo_overview.h"
+#include "memo_versions.h"
+#include "todo_file.h"
+
+#include "file_bytes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <poll.h>
+#include <sys/stat.h>
+#include <thread>
+#include <utime.h>
+
+using namespace Qt::StringLiterals;
+using namespace mbp;
+
+namespace {
+
+// 13 December 2026, the day most cases use.
+const QString Day13 = DailyMemoFile::fileNameFor(2026, 12, 13);
+QString stemOf(const QString &memo)
+{
+    return memo.left(memo.size() - 4);
+}
+
+// A record line in code page 932, as the program stores a memo: 予定 is 0x97 0x5C 0x92 0xE8.
+const QByteArray StoredYotei = "\"\x97\x5C\x92\xE8\"\r\n";
+
+void setModified(const QString &fileName, time_t when)
+{
+    const utimbuf times{when, when};
+    QVERIFY(::utime(QFile::encodeName(fileName).constData(), &times) == 0);
+}
+
+QStringList namesOf(const QList<MemoVersion> &versions)
+{
+    QStringList names;
+    for (const MemoVersion &v : versions)
+        names.append(v.fileName);
+    return names;
+}
+
+} // namespace
+
+class TestMemoVersions : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { startDir = QDir::currentPath(); }
+    void init();
+    void cleanup();
+
+    void versionKind_data();
+    void versionKind();
+    void everyKindIsFoundNewestFirst();
+    void versionText_data();
+    void versionText();
+    void removedVersionGoesToTheTrash();
+    void overviewCountsEachDaysVersions();
+    void versionArrivingByRenameIsSeen();
+    void engineReplacementIsNoDeletion_data();
+    void engineReplacementIsNoDeletion();
+    void missingFileWithoutEngineIsNotWaitedFor();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    QString startDir;
+};
+
+void TestMemoVersions::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    QVERIFY(QDir::setCurrent(dir->path()));
+}
+
+void TestMemoVersions::cleanup()
+{
+    QDir::setCurrent(startDir);
+    dir.reset();
+}
+
+void TestMemoVersions::versionKind_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("candidate");
+    QTest::addColumn<int>("kind"); // -1: not a version of memo
+    const QString s = stemOf(Day13);
+    const int none = -1;
+    // clang-format off
+    QTest::newRow("own conflict copy")          << Day13 << s + u".conflict.dat"_s    << int(VersionKind::ConflictCopy);
+    QTest::newRow("second own conflict copy")   << Day13 << s + u".conflict-2.dat"_s  << int(VersionKind::ConflictCopy);
+    QTest::newRow("twelfth own conflict copy")  << Day13 << s + u".conflict-12.dat"_s << int(VersionKind::ConflictCopy);
+    QTest::newRow("conflict copy numbered 0")   << Day13 << s + u".conflict-0.dat"_s  << none;
+    QTest::newRow("conflict copy as .txt")      << Day13 << s + u".conflict.txt"_s    << none;
+    QTest::newRow("recovery file")              << Day13 << s + u".recovered.txt"_s   << int(VersionKind::Recovered);
+    QTest::newRow("third recovery file")        << Day13 << s + u".recovered-3.txt"_s << int(VersionKind::Recovered);
+    QTest::newRow("recovery file as .dat")      << Day13 << s + u".recovered.dat"_s   << none;
+    QTest::newRow("Syncthing")                  << Day13 << s + u".sync-conflict-20261213-101530-ABCDEF7.dat"_s << int(VersionKind::Syncthing);
+    QTest::newRow("Syncthing, short date")      << Day13 << s + u".sync-conflict-2026121-101530-ABCDEF7.dat"_s  << none;
+    QTest::newRow("Syncthing, no device")       << Day13 << s + u".sync-conflict-20261213-101530-.dat"_s        << none;
+    QTest::newRow("Syncthing, extension first") << Day13 << Day13 + u".sync-conflict-20261213-101530-ABCDEF7"_s    << none;
+    QTest::newRow("Nextcloud")                  << Day13 << s + u" (conflicted copy 2026-12-13 101530).dat"_s   << int(VersionKind::Nextcloud);
+    QTest::newRow("Nextcloud, no time")         << Day13 << s + u" (conflicted copy 2026-12-13).dat"_s          << none;
+    QTest::newRow("Dropbox")                    << Day13 << s + u" (Hanako's conflicted copy 2026-12-13).dat"_s << int(VersionKind::Dropbox);
+    QTest::newRow("Dropbox, machine's name")    << Day13 << s + u" (desk-pc (2) conflicted copy 2026-12-13).dat"_s << int(VersionKind::Dropbox);
+    QTest::newRow("Dropbox, nobody's")          << Day13 << s + u" ( conflicted copy 2026-12-13).dat"_s         << none;
+    QTest::newRow("the memo itself")            << Day13 << Day13                                               << none;
+    QTest::newRow("Syncthing's temporary")      << Day13 << u".syncthing."_s + Day13 + u".tmp"_s                << none;
+    QTest::newRow("the 1st's copy, not the 13th's") << Day13 << stemOf(DailyMemoFile::fileNameFor(2026, 12, 1)) + u".conflict.dat"_s << none;
+    QTest::newRow("the 13th's copy, not the 1st's") << DailyMemoFile::fileNameFor(2026, 12, 1) << s + u".conflict.dat"_s << none;
+    QTest::newRow("to-do conflict copy")        << u"todo.dat"_s << u"todo.conflict.dat"_s                            << int(VersionKind::ConflictCopy);
+    QTest::newRow("to-do Syncthing copy")       << u"todo.dat"_s << u"todo.sync-conflict-20261213-101530-ABCDEF7.dat"_s << int(VersionKind::Syncthing);
+    // clang-format on
+}
+
+void TestMemoVersions::versionKind()
+{
+    QFETCH(QString, memo);
+    QFETCH(QString, candidate);
+    QFETCH(int, kind);
+    const std::optional<VersionKind> found = versionKindOf(memo, candidate);
+    QCOMPARE(found ? int(*found) : -1, kind);
+}
+
+// Every kind of version is found; what only looks like one, or belongs to the engine, is not.
+void TestMemoVersions::everyKindIsFoundNewestFirst()
+{
+    const QString s = stemOf(Day13);
+    writeBytes(Day13, StoredYotei);
+    const QStringList versions = {
+        s + u".conflict.dat"_s,
+        s + u".recovered.txt"_s,
+        s + u".sync-conflict-20261213-101530-ABCDEF7.dat"_s,
+        s + u" (conflicted copy 2026-12-13 101530).dat"_s,
+        s + u" (Hanako's conflicted copy 2026-12-13).dat"_s,
+    };
+    time_t when = 1'800'000'000;
+    for (const QString &v : versions) {
+        writeBytes(v, StoredYotei);
+        setModified(v, when--); // the list above is newest first
+    }
+    // Not versions: another day's copy, the engine's temporary, a directory by a version's name,
+    // the engine's folder marker and its kept old versions.
+    writeBytes(stemOf(DailyMemoFile::fileNameFor(2026, 12, 14)) + u".conflict.dat"_s, StoredYotei);
+    writeBytes(u".syncthing."_s + Day13 + u".tmp"_s, StoredYotei);
+    QVERIFY(QDir().mkdir(s + u".conflict-2.dat"_s));
+    QVERIFY(QDir().mkdir(u".stfolder"_s));
+    QVERIFY(QDir().mkdir(u".stversions"_s));
+    writeBytes(u".stversions/"_s + s + u".conflict-3.dat"_s, StoredYotei);
+
+    const QList<MemoVersion> found = findVersions(Day13);
+    QCOMPARE(namesOf(found), versions);
+    QCOMPARE(found.first().modified.toSecsSinceEpoch(), 1'800'000'000);
+    QCOMPARE(found.at(1).kind, VersionKind::Recovered);
+}
+
+void TestMemoVersions::versionText_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("clean");
+    // clang-format off
+    QTest::newRow("day memo in code page 932")  << int(VersionKind::ConflictCopy) << StoredYotei << u"予定"_s << true;
+    QTest::newRow("two lines, CR LF")           << int(VersionKind::Syncthing) << QByteArray("\"a,b\r\nc\"\r\n") << u"a,b\nc"_s << true;
+    QTest::newRow("to-do copy: date, memo")     << int(VersionKind::Nextcloud) << QByteArray("#2026-12-13#,\"\x97\x5C\x92\xE8\"\r\n") << u"予定"_s << true;
+    QTest::newRow("recovery file in UTF-8")     << int(VersionKind::Recovered) << u"予定\n〜"_s.toUtf8() << u"予定\n〜"_s << true;
+    QTest::newRow("recovery file, broken UTF-8") << int(VersionKind::Recovered) << QByteArray("a\xff") << u"a\uFFFD"_s << false;
+    QTest::newRow("not a record line")          << int(VersionKind::Dropbox) << QByteArray("12.5 plain \x97\x5C\x92\xE8") << u"12.5 plain 予定"_s << true;
+    // clang-format on
+}
+
+void TestMemoVersions::versionText()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, clean);
+    writeBytes(u"version"_s, bytes);
+    const VersionText read = readVersion({u"version"_s, VersionKind(kind), {}});
+    QVERIFY(read.status.ok());
+    QCOMPARE(read.text, text);
+    QCOMPARE(read.clean, clean);
+}
+
+// A copy the user removes can still be had back from the desktop's trash.
+void TestMemoVersions::removedVersionGoesToTheTrash()
+{
+    QTemporaryDir home;
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    const QString copy = stemOf(Day13) + u".conflict.dat"_s;
+    writeBytes(Day13, StoredYotei);
+    writeBytes(copy, "\"old\"\r\n");
+
+    const FileStatus moved = moveVersionToTrash(findVersions(Day13).value(0));
+    qputenv("XDG_DATA_HOME", oldDataHome);
+    QVERIFY2(moved.ok(), qPrintable(moved.systemText));
+    QVERIFY(!QFileInfo::exists(copy));
+    QCOMPARE(fileBytes(Day13), StoredYotei);
+    QCOMPARE(fileBytes(home.filePath(u"Trash/files/"_s + copy)), QByteArray("\"old\"\r\n"));
+    QVERIFY(QFileInfo::exists(home.filePath(u"Trash/info/"_s + copy + u".trashinfo"_s)));
+}
+
+void TestMemoVersions::overviewCountsEachDaysVersions()
+{
+    auto stem = [](int d) { return stemOf(DailyMemoFile::fileNameFor(2026, 12, d)); };
+    writeBytes(stem(1) + u".conflict.dat"_s, StoredYotei);
+    writeBytes(stem(1) + u".sync-conflict-20261213-101530-ABCDEF7.dat"_s, StoredYotei);
+    writeBytes(stem(13) + u".recovered.txt"_s, "a");
+    writeBytes(stem(13) + u" (conflicted copy 2026-12-13 101530).dat"_s, StoredYotei);
+    writeBytes(stem(13) + u" (Hanako's conflicted copy 2026-12-13).dat"_s, StoredYotei);
+    writeBytes(stem(31) + u".conflict-2.dat"_s, StoredYotei);
+    // Another month's copy and the engine's temporary count for nobody.
+    writeBytes(stemOf(DailyMemoFile::fileNameFor(2026, 11, 13)) + u".conflict.dat"_s, StoredYotei);
+    writeBytes(u".syncthing."_s + DailyMemoFile::fileNameFor(2026, 12, 2) + u".tmp"_s, StoredYotei);
+    const QMap<int, int> expected{{1, 2}, {13, 3}, {31, 1}};
+    QCOMPARE(memoVersionCounts(2026, 12), expected);
+    MemoOverview overview;
+    QCOMPARE(overview.versionCounts(2026, 12), expected);
+    QCOMPARE(overview.versionCounts(2026, 11), (QMap<int, int>{{13, 1}}));
+}
+
+// A sync engine brings a file in by renaming its temporary copy into the folder: the calendar
+// is woken and sees it.
+void TestMemoVersions::versionArrivingByRenameIsSeen()
+{
+    MemoOverview overview;
+    QCOMPARE(overview.versionCounts(2026, 12), (QMap<int, int>{}));
+    QCOMPARE(overview.firstLines(2026, 12), (QMap<int, QString>{}));
+    const int fd = overview.changeDescriptor();
+    QVERIFY(fd >= 0);
+    pollfd waiting{fd, POLLIN, 0};
+    QCOMPARE(::poll(&waiting, 1, 0), 0);
+
+    QVERIFY(QDir().mkdir(u"elsewhere"_s));
+    writeBytes(u"elsewhere/a"_s, StoredYotei);
+    writeBytes(u"elsewhere/b"_s, StoredYotei);
+    QVERIFY(QFile::rename(u"elsewhere/a"_s, stemOf(Day13) + u".sync-conflict-20261213-101530-ABCDEF7.dat"_s));
+    QVERIFY(QFile::rename(u"elsewhere/b"_s, Day13));
+
+    QCOMPARE(::poll(&waiting, 1, 0), 1);
+    QCOMPARE(overview.versionCounts(2026, 12), (QMap<int, int>{{13, 1}}));
+    QCOMPARE(overview.firstLines(2026, 12), (QMap<int, QString>{{13, u"予定"_s}}));
+}
+
+void TestMemoVersions::engineReplacementIsNoDeletion_data()
+{
+    QTest::addColumn<bool>("todo");
+    QTest::newRow("day memo") << false;
+    QTest::newRow("to-do memo") << true;
+}
+
+// Syncthing replaces a file by writing .syncthing.NAME.tmp, removing NAME and renaming the
+// temporary to NAME. A memo read or saved in between must see the engine's new text: taken for
+// a deletion, the memo box would come up empty, or a save would put the window's text there
+// only for the engine's rename to destroy it a moment later.
+void TestMemoVersions::engineReplacementIsNoDeletion()
+{
+    QFETCH(bool, todo);
+    const QString name = todo ? u"todo.dat"_s : Day13;
+    const QByteArray before = todo ? "#2026-12-12#,\"before\"\r\n" : "\"before\"\r\n";
+    const QByteArray arriving = todo ? "#2026-12-13#,\"arriving\"\r\n" : "\"arriving\"\r\n";
+    const QString temporary = u".syncthing."_s + name + u".tmp"_s;
+
+    auto load = [&](auto &file) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(file)>, TodoFile>) {
+            const auto stored = file.load();
+            return stored ? stored->memo : QString();
+        } else {
+            return file.load();
+        }
+    };
+    auto replaceLikeTheEngine = [&](std::atomic<bool> &gapOpen) {
+        return std::thread([&] {
+            ::unlink(QFile::encodeName(name).constData());
+            gapOpen = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(name).constData());
+        });
+    };
+    auto check = [&](auto &file) {
+        // Loading in the gap.
+        writeBytes(name, before);
+        writeBytes(temporary, arriving);
+        std::atomic<bool> gapOpen = false;
+        std::thread engine = replaceLikeTheEngine(gapOpen);
+        while (!gapOpen)
+            std::this_thread::yield();
+        const QString shown = load(file);
+        engine.join();
+        QCOMPARE(shown, u"arriving"_s);
+
+        // Saving, after the user said to go ahead, in the gap: the engine's text is kept as a
+        // conflict copy and the window's text is the memo.
+        writeBytes(temporary, before);
+        gapOpen = false;
+        engine = replaceLikeTheEngine(gapOpen);
+        while (!gapOpen)
+            std::this_thread::yield();
+        SaveConsent consent;
+        consent.allow(SaveProblem::Kind::ChangedElsewhere);
+        SaveOutcome problem;
+        if constexpr (std::is_same_v<std::decay_t<decltype(file)>, TodoFile>)
+            problem = file.save(QDate(2026, 12, 13), u"typed"_s, consent);
+        else
+            problem = file.save(u"typed"_s, consent);
+        engine.join();
+        QVERIFY(!problem);
+        QVERIFY(fileBytes(name).contains("\"typed\""));
+        const QList<MemoVersion> versions = findVersions(name);
+        QCOMPARE(versions.size(), 1);
+        QVERIFY(fileBytes(versions.first().fileName).contains("\"before\""));
+    };
+    if (todo) {
+        TodoFile file;
+        check(file);
+    } else {
+        DailyMemoFile file(2026, 12, 13);
+        check(file);
+    }
+}
+
+void TestMemoVersions::missingFileWithoutEngineIsNotWaitedFor()
+{
+    const auto start = std::chrono::steady_clock::now();
+    QVERIFY(!waitForReplacementBySyncEngine(Day13));
+    // A second would be the wait for an engine; a missing memo is a new one.
+    QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500));
+    writeBytes(Day13, StoredYotei);
+    QVERIFY(waitForReplacementBySyncEngine(Day13));
+}
+
+QTEST_GUILESS_MAIN(TestMemoVersions)
+#include "tst_memo_versions.moc"
