@@ -25,7 +25,9 @@ for option in "$@"; do
                    dbus-daemon at-spi2-core python3-pyatspi
                    # bench/startup.py measures peak memory with /usr/bin/time and ends the
                    # runs with pkill.
-                   time procps)
+                   time procps
+                   # tests/e2e/sync_test.py: two sync engines in a network namespace.
+                   syncthing iproute2)
         ;;
     --package)
         # CPack reads the libraries' dependencies with dpkg-shlibdeps, and picks the files
