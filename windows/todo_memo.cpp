@@ -37,7 +37,7 @@ Todo::Todo(Clock today, SaveAsker ask, ReplaceAsker askReplace)
     m_text2->setGeometry(8, 64, 169, 25);
 
     // Beside the date field, one above the other: the row is too narrow for both.
-    showVersionsAt(QRect(185, 40, 155, 52), Qt::Vertical, std::move(askReplace));
+    showVersionsAt(QRect(185, 52, 155, 42), Qt::Vertical, std::move(askReplace));
 
     setTabOrder(m_text1, m_text2);
     m_text1->setFocus();

@@ -3,10 +3,14 @@
 home and one at work, on one X server with openbox.
 
 usage: sync_test.py PREFIX CASE
-Runs inside a network namespace of its own with only the loopback device up (`unshare -n`), so
-the engines reach nothing but each other and their ports collide with nobody's.
+Once its X server runs, the test moves into a network namespace of its own with only the
+loopback device up (as `unshare -n` does), so the engines reach nothing but each other and their
+ports collide with nobody's. The X server stays outside: one started inside would see no other
+server's abstract socket, take a display number that is in use, and replace that server's socket
+file; the programs inside reach it through its socket file.
 """
 
+import ctypes
 import datetime
 import json
 import os
@@ -190,6 +194,15 @@ class Pair:
             engine.stop()
 
 
+def enter_private_network():
+    libc = ctypes.CDLL(None, use_errno=True)
+    clone_newnet = 0x40000000
+    if libc.unshare(clone_newnet) != 0:
+        errno = ctypes.get_errno()
+        raise OSError(errno, f"unshare(CLONE_NEWNET): {os.strerror(errno)}")
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True, timeout=10)
+
+
 def memo_name(day):
     return f" {day.year}年 {day.month}月 {day.day}日の予定.dat"
 
@@ -367,6 +380,7 @@ def main():
     pair = None
     try:
         desktop = dt.Desktop(scratch)
+        enter_private_network()
         pair = Pair(desktop, prefix, scratch)
         CASES[case](pair)
     except Failure as failure:
