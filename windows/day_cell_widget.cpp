@@ -117,12 +117,10 @@ void DayCellWidget::paintEvent(QPaintEvent *)
     if (m_versions > 0) {
         // The top right corner: clear of the number and of the underline, and in a colour no
         // day number has.
+        // A triangle drawn as rows of solid rectangles: the cheapest fill there is.
         const int side = std::max(3, height() * 2 / 5);
-        const QPoint corner(width(), 0);
-        const QPoint triangle[] = {corner, corner - QPoint(side, 0), corner + QPoint(0, side)};
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(versionMarkColour());
-        painter.drawPolygon(triangle, 3);
+        for (int row = 0; row < side; ++row)
+            painter.fillRect(width() - side + row, row, side - row, 1, versionMarkColour());
     }
 }
 
