@@ -14,6 +14,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace mbp {
 
@@ -200,6 +201,19 @@ bool waitForReplacementBySyncEngine(const QString &fileName)
         struct stat st;
         return ::lstat(path.constData(), &st) == 0;
     };
+    // The engine sets the temporary's times just before the rename, so a replacement under
+    // way has a temporary changed a moment ago. One left by an interrupted transfer (the
+    // engine keeps those for a day) is older, and nothing is waited for.
+    auto changedJustNow = [](const QByteArray &path) {
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0)
+            return false;
+        timespec now;
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return now.tv_sec - st.st_ctim.tv_sec < 2;
+    };
+    if (exists(name) || !changedJustNow(temporary))
+        return exists(name);
     // Syncthing renames its temporary over the name right after removing it; a second is far
     // more than that takes even on a busy machine, and short enough not to hang a window.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);

@@ -51,7 +51,8 @@ FileStatus moveVersionToTrash(const MemoVersion &version);
 // While a sync engine replaces a file it first writes a temporary copy, then removes the old
 // name and renames the copy to it, so for a moment the name is missing. Waits, for at most
 // about a second, until such a replacement of fileName is over; true when fileName exists
-// afterwards. A file that is missing with no replacement under way returns false at once.
+// afterwards. A file that is missing with no replacement under way (no temporary, or one left
+// by an interrupted transfer, unchanged for a few seconds) returns false at once.
 bool waitForReplacementBySyncEngine(const QString &fileName);
 
 } // namespace mbp

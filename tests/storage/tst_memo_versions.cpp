@@ -67,6 +67,7 @@ private Q_SLOTS:
     void versionArrivingByRenameIsSeen();
     void engineReplacementIsNoDeletion_data();
     void engineReplacementIsNoDeletion();
+    void missingFileWithoutEngineIsNotWaitedFor_data();
     void missingFileWithoutEngineIsNotWaitedFor();
 
 private:
@@ -329,11 +330,25 @@ void TestMemoVersions::engineReplacementIsNoDeletion()
     }
 }
 
+void TestMemoVersions::missingFileWithoutEngineIsNotWaitedFor_data()
+{
+    QTest::addColumn<bool>("staleTemporary");
+    QTest::newRow("no temporary: a new memo") << false;
+    QTest::newRow("a temporary an interrupted transfer left") << true;
+}
+
+// A window must not hang for the engine when no replacement is under way.
 void TestMemoVersions::missingFileWithoutEngineIsNotWaitedFor()
 {
+    QFETCH(bool, staleTemporary);
+    if (staleTemporary) {
+        writeBytes(u".syncthing."_s + Day13 + u".tmp"_s, "\"half");
+        // Its change time cannot be set back, so it is let grow old.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    }
     const auto start = std::chrono::steady_clock::now();
     QVERIFY(!waitForReplacementBySyncEngine(Day13));
-    // A second would be the wait for an engine; a missing memo is a new one.
+    // A second would be the wait for an engine.
     QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500));
     writeBytes(Day13, StoredYotei);
     QVERIFY(waitForReplacementBySyncEngine(Day13));
