@@ -173,6 +173,10 @@ void Main::followFolderChanges()
     });
     connect(quiet, &QTimer::timeout, this, [this, notifier] {
         redraw();
+        for (MemoWindow *memo : {static_cast<MemoWindow *>(m_dailyMemo.data()),
+                                 static_cast<MemoWindow *>(m_todo.data())})
+            if (memo)
+                memo->recountVersions();
         notifier->setEnabled(true);
     });
 }

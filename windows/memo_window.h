@@ -20,6 +20,8 @@ public:
     // Saves without asking, for a program that is being ended: what cannot be stored as it
     // is goes to a recovery file. Returns a line for the user when that happened.
     QString saveForShutdown();
+    // Counts the memo's other versions again, as when one arrived in the folder.
+    void recountVersions();
 
 Q_SIGNALS:
     // The memo was written to its file.
@@ -45,7 +47,6 @@ protected:
     // The line that tells of the memo's other versions, at geometry; laid out in a row or, in
     // a narrow place, one above the other. The versions are taken into the memo box.
     void showVersionsAt(const QRect &geometry, Qt::Orientation orientation, ReplaceAsker ask);
-    void recountVersions();
 
     bool Form_Unload();
     void closeEvent(QCloseEvent *event) override;

@@ -184,6 +184,13 @@ void TestMemoVersionsWindow::versionArrivingIsMarkedWithoutAction()
     QVERIFY(QFile::rename(u".syncthing.incoming.tmp"_s,
                           stem12 + u".sync-conflict-20050712-093000-ABCDEF7.dat"_s));
     QTRY_COMPARE(cell(cell12)->versionCount(), 1);
+    // An open memo window of the day tells of the next one as it arrives.
+    m_main->Text_dblclick(cell12);
+    auto *line = in<QLabel>(u"DailyMemo"_s, u"versionCount"_s);
+    QCOMPARE(line->text(), u"別の版があります（1 件）"_s);
+    writeBytes(u".syncthing.incoming.tmp"_s, "\"more\"\r\n");
+    QVERIFY(QFile::rename(u".syncthing.incoming.tmp"_s, stem12 + u".conflict.dat"_s));
+    QTRY_COMPARE(line->text(), u"別の版があります（2 件）"_s);
     writeBytes(u".syncthing.incoming.tmp"_s, storedMine);
     QVERIFY(QFile::rename(u".syncthing.incoming.tmp"_s, july12));
     QTRY_VERIFY(cell(cell12)->hasMemoMark());
