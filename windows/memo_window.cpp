@@ -95,6 +95,8 @@ void MemoWindow::showLoaded(const QString &memo)
     m_text1->setWordWrapMode(wrappingFor(shown));
     m_text1->setPlainText(shown);
     m_loading = false;
+    if (m_viewer)
+        m_viewer->close(); // its versions are another memo's
     recountVersions();
 }
 
@@ -121,6 +123,11 @@ void MemoWindow::openVersions()
     const MemoFile *file = memoFile();
     if (!file)
         return;
+    if (m_viewer) {
+        m_viewer->raise();
+        m_viewer->activateWindow();
+        return;
+    }
     auto *viewer = new VersionViewer(file->fileName(), !m_text1->isReadOnly(), this, m_askReplace);
     viewer->setWindowFlag(Qt::Window);
     connect(viewer, &VersionViewer::appendRequested, this,
@@ -128,6 +135,7 @@ void MemoWindow::openVersions()
     connect(viewer, &VersionViewer::replaceRequested, this,
             [this](const QString &text) { takeIn(text, true); });
     connect(viewer, &VersionViewer::versionsChanged, this, &MemoWindow::recountVersions);
+    m_viewer = viewer;
     viewer->show();
 }
 

@@ -4,6 +4,7 @@
 #include "save_question.h"
 #include "version_viewer.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -63,6 +64,7 @@ private:
     SaveAsker m_ask;
     ReplaceAsker m_askReplace;
     VersionLine *m_versionLine = nullptr;
+    QPointer<VersionViewer> m_viewer; // belongs to the memo shown; closed when another comes
     QTimer m_quietSave;
     bool m_loading = false;
 };

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void versionArrivingIsMarkedWithoutAction();
     void takingAVersionIn_data();
     void takingAVersionIn();
+    void versionsCloseWhenAnotherDayIsShown();
     void removedVersionGoesToTheTrash();
     void todoShowsItsVersions();
 
@@ -224,6 +225,25 @@ void TestMemoVersionsWindow::takingAVersionIn()
     const QByteArray stored = "\"" + memo.toUtf8().replace("\n", "\r\n") + "\"\r\n";
     QTRY_COMPARE_WITH_TIMEOUT(fileBytes(july12), stored, 5000);
     QCOMPARE(fileBytes(stem12 + u".conflict.dat"_s), QByteArray("\"theirs\r\nmore\"\r\n"));
+}
+
+// The versions shown belong to one day: another day in the memo window closes them, so that
+// nothing of one day is taken into another's memo.
+void TestMemoVersionsWindow::versionsCloseWhenAnotherDayIsShown()
+{
+    writeBytes(july12, storedMine);
+    writeBytes(stem12 + u".conflict.dat"_s, "\"theirs\"\r\n");
+    openDay12();
+    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    QVERIFY(topLevel(u"VersionViewer"_s));
+    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    int viewers = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        viewers += w->objectName() == u"VersionViewer"_s && w->isVisible();
+    QCOMPARE(viewers, 1);
+    m_main->Text_dblclick(cell12 + 1);
+    QVERIFY(!topLevel(u"VersionViewer"_s));
+    QVERIFY(!in<QWidget>(u"DailyMemo"_s, u"versionLine"_s)->isVisible());
 }
 
 void TestMemoVersionsWindow::removedVersionGoesToTheTrash()
