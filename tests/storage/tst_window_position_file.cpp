@@ -1,11 +1,11 @@
 #include "window_position_file.h"
 
 #include "file_bytes.h"
+#include "scratch_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -15,7 +15,7 @@ using namespace mbp;
 class TestWindowPositionFile : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(QDir::setCurrent(dir.path())); }
+    void initTestCase() { QVERIFY(scratch.isReady()); }
     void init() { QFile::remove(file); }
     void read_data();
     void read();
@@ -28,7 +28,7 @@ private Q_SLOTS:
     void otherKindsOfFileAreIgnoredAndLeftAlone();
 
 private:
-    QTemporaryDir dir;
+    ScratchFolder scratch;
     const QString file = QStringLiteral("mossbirchpad.ini");
 };
 

@@ -4,7 +4,9 @@
 #include "fonts.h"
 #include "memo_window.h"
 
+#include "calendar_driver.h"
 #include "file_bytes.h"
+#include "scratch_folder.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -22,7 +24,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -33,35 +34,6 @@ using namespace mbp;
 namespace {
 
 const QDate today(2005, 7, 14);
-
-QWidget *topLevel(const QString &name)
-{
-    const QWidgetList widgets = QApplication::topLevelWidgets();
-    for (QWidget *w : widgets)
-        if (w->objectName() == name && w->isVisible())
-            return w;
-    return nullptr;
-}
-
-QPlainTextEdit *memoBox(const QString &window)
-{
-    QWidget *w = topLevel(window);
-    return w ? w->findChild<QPlainTextEdit *>(QStringLiteral("Text1")) : nullptr;
-}
-
-QString heading(const QString &window)
-{
-    return topLevel(window)->findChild<QLabel *>(QStringLiteral("Label1"))->text();
-}
-
-// Closes a window as the user would and lets a deleted one go.
-bool closeWindow(const QString &name)
-{
-    QWidget *w = topLevel(name);
-    const bool closed = w && w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return closed;
-}
 
 const QString july12 = QStringLiteral(" 2005年 7月 12日の予定.dat");
 
@@ -154,19 +126,19 @@ private Q_SLOTS:
 
 private:
     Main *calendar(QDate day = today);
-    DayCellWidget *cellOf(int day);
-    void doubleClick(int day) { QTest::mouseDClick(cellOf(day), Qt::LeftButton); }
+    DayCellWidget *cellOf(int day) { return driver->day(day); }
+    void doubleClick(int day) { driver->doubleClickDay(day); }
 
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<Main> main;
+    std::optional<ScratchFolder> scratch;
+    std::unique_ptr<CalendarDriver> driver;
     QList<SaveProblem> asked;
     QList<SaveChoice> answers; // given in turn; KeepEditing once they run out
 };
 
 void TestMemoFlows::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(dir->path()));
+    scratch.emplace();
+    QVERIFY(scratch->isReady());
     asked.clear();
     answers.clear();
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
@@ -176,39 +148,27 @@ void TestMemoFlows::cleanup()
 {
     // Windows left open by a failing test must not save into the next test's directory.
     answers = {SaveChoice::Discard, SaveChoice::Discard, SaveChoice::Discard};
-    closeWindow(QStringLiteral("DailyMemo"));
-    closeWindow(QStringLiteral("Todo"));
-    main.reset();
+    closeWindow(windows::dayMemo);
+    closeWindow(windows::todo);
+    driver.reset();
+    scratch.reset();
 }
 
 Main *TestMemoFlows::calendar(QDate day)
 {
-    main = std::make_unique<Main>([day] { return day; },
-                                  [this](QWidget *, const SaveProblem &problem) {
-                                      asked.append(problem);
-                                      return answers.isEmpty() ? SaveChoice::KeepEditing
-                                                               : answers.takeFirst();
-                                  });
-    main->Form_Load();
-    main->show();
-    return main.get();
-}
-
-DayCellWidget *TestMemoFlows::cellOf(int day)
-{
-    for (int n = 1; n <= 42; ++n) {
-        auto *cell = main->findChild<DayCellWidget *>(QStringLiteral("Text%1").arg(n));
-        if (cell->text() == QString::number(day))
-            return cell;
-    }
-    return nullptr;
+    driver.reset(); // the window before closes first, as it would at the end of a run
+    driver = std::make_unique<CalendarDriver>(day, [this](QWidget *, const SaveProblem &problem) {
+        asked.append(problem);
+        return answers.isEmpty() ? SaveChoice::KeepEditing : answers.takeFirst();
+    });
+    return &driver->window;
 }
 
 void TestMemoFlows::emptyCellOpensNothing()
 {
     calendar();
-    QTest::mouseDClick(main->findChild<DayCellWidget *>(QStringLiteral("Text1")), Qt::LeftButton);
-    QVERIFY(!topLevel(QStringLiteral("DailyMemo")));
+    QTest::mouseDClick(driver->window.findChild<DayCellWidget *>(control::cell(1)), Qt::LeftButton);
+    QVERIFY(!topLevel(windows::dayMemo));
     QCOMPARE(QDir().entryList(QDir::Files), QStringList());
 }
 
@@ -217,9 +177,9 @@ void TestMemoFlows::onlyTheLeftButtonOpensADay()
     calendar();
     QTest::mouseDClick(cellOf(12), Qt::RightButton);
     QTest::mouseDClick(cellOf(12), Qt::MiddleButton);
-    QVERIFY(!topLevel(QStringLiteral("DailyMemo")));
+    QVERIFY(!topLevel(windows::dayMemo));
     QTest::mouseDClick(cellOf(12), Qt::LeftButton);
-    QVERIFY(topLevel(QStringLiteral("DailyMemo")));
+    QVERIFY(topLevel(windows::dayMemo));
 }
 
 void TestMemoFlows::accessibleActionOpensADay()
@@ -228,21 +188,21 @@ void TestMemoFlows::accessibleActionOpensADay()
     QAccessibleInterface *cell = QAccessible::queryAccessibleInterface(cellOf(12));
     QVERIFY(cell && cell->actionInterface());
     cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QVERIFY(topLevel(QStringLiteral("DailyMemo")));
-    QCOMPARE(heading(QStringLiteral("DailyMemo")), QStringLiteral(" 2005年 7月 12日の予定"));
+    QVERIFY(topLevel(windows::dayMemo));
+    QCOMPARE(heading(windows::dayMemo), QStringLiteral(" 2005年 7月 12日の予定"));
 }
 
 void TestMemoFlows::firstMemoOfADay()
 {
     calendar();
     doubleClick(12);
-    QWidget *memo = topLevel(QStringLiteral("DailyMemo"));
+    QWidget *memo = topLevel(windows::dayMemo);
     QVERIFY(memo);
     QCOMPARE(memo->windowTitle(), QStringLiteral("Memo"));
-    QCOMPARE(heading(QStringLiteral("DailyMemo")), QStringLiteral(" 2005年 7月 12日の予定"));
-    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), QString());
+    QCOMPARE(heading(windows::dayMemo), QStringLiteral(" 2005年 7月 12日の予定"));
+    QCOMPARE(memoBox(windows::dayMemo)->toPlainText(), QString());
     QVERIFY(memo->parent() == nullptr); // not owned by the calendar
-    QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+    QVERIFY(closeWindow(windows::dayMemo));
     QCOMPARE(fileBytes(july12), QByteArray("\"\"\r\n"));
     QVERIFY(asked.isEmpty());
 }
@@ -251,12 +211,12 @@ void TestMemoFlows::memoRoundTripsInShiftJis()
 {
     calendar();
     doubleClick(12);
-    memoBox(QStringLiteral("DailyMemo"))->setPlainText(QStringLiteral("買い物, 牛乳\n日の予定,表"));
-    QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+    memoBox(windows::dayMemo)->setPlainText(QStringLiteral("買い物, 牛乳\n日の予定,表"));
+    QVERIFY(closeWindow(windows::dayMemo));
     QCOMPARE(fileBytes(july12), QByteArray("\"\x94\x83\x82\xa2\x95\xa8, \x8b\x8d\x93\xfb\r\n"
                                            "\x93\xfa\x82\xcc\x97\x5c\x92\xe8,\x95\x5c\"\r\n"));
     doubleClick(12);
-    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(),
+    QCOMPARE(memoBox(windows::dayMemo)->toPlainText(),
              QStringLiteral("買い物, 牛乳\n日の予定,表"));
 }
 
@@ -265,15 +225,15 @@ void TestMemoFlows::switchingDaysKeepsWhatWasTyped()
 {
     calendar();
     doubleClick(12);
-    QTest::keyClicks(memoBox(QStringLiteral("DailyMemo")), QStringLiteral("kept 12"));
+    QTest::keyClicks(memoBox(windows::dayMemo), QStringLiteral("kept 12"));
     doubleClick(13);
     QCOMPARE(fileBytes(july12), QByteArray("\"kept 12\"\r\n"));
-    QCOMPARE(heading(QStringLiteral("DailyMemo")), QStringLiteral(" 2005年 7月 13日の予定"));
-    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), QString());
-    QTest::keyClicks(memoBox(QStringLiteral("DailyMemo")), QStringLiteral("kept 13"));
+    QCOMPARE(heading(windows::dayMemo), QStringLiteral(" 2005年 7月 13日の予定"));
+    QCOMPARE(memoBox(windows::dayMemo)->toPlainText(), QString());
+    QTest::keyClicks(memoBox(windows::dayMemo), QStringLiteral("kept 13"));
     doubleClick(13); // the same day again: saved, then read back
-    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), QStringLiteral("kept 13"));
-    QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+    QCOMPARE(memoBox(windows::dayMemo)->toPlainText(), QStringLiteral("kept 13"));
+    QVERIFY(closeWindow(windows::dayMemo));
     QCOMPARE(fileBytes(QStringLiteral(" 2005年 7月 13日の予定.dat")),
              QByteArray("\"kept 13\"\r\n"));
     QVERIFY(asked.isEmpty());
@@ -284,12 +244,12 @@ void TestMemoFlows::switchingDaysStaysWhenTheUserKeepsEditing()
 {
     calendar();
     doubleClick(12);
-    memoBox(QStringLiteral("DailyMemo"))->setPlainText(QStringLiteral("ok 🎉"));
+    memoBox(windows::dayMemo)->setPlainText(QStringLiteral("ok 🎉"));
     doubleClick(13);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].kind, SaveProblem::Kind::Unencodable);
-    QCOMPARE(heading(QStringLiteral("DailyMemo")), QStringLiteral(" 2005年 7月 12日の予定"));
-    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), QStringLiteral("ok 🎉"));
+    QCOMPARE(heading(windows::dayMemo), QStringLiteral(" 2005年 7月 12日の予定"));
+    QCOMPARE(memoBox(windows::dayMemo)->toPlainText(), QStringLiteral("ok 🎉"));
     QVERIFY(!QFile::exists(july12));
 }
 
@@ -297,10 +257,10 @@ void TestMemoFlows::memoFollowsItsHeadingNotTheCalendar()
 {
     calendar();
     doubleClick(12);
-    memoBox(QStringLiteral("DailyMemo"))->setPlainText(QStringLiteral("x"));
-    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command2")), Qt::LeftButton);
-    QCOMPARE(main->windowTitle(), QStringLiteral(" 2005年 8月"));
-    QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+    memoBox(windows::dayMemo)->setPlainText(QStringLiteral("x"));
+    driver->click(control::nextMonth);
+    QCOMPARE(driver->window.windowTitle(), QStringLiteral(" 2005年 8月"));
+    QVERIFY(closeWindow(windows::dayMemo));
     QCOMPARE(fileBytes(july12), QByteArray("\"x\"\r\n"));
 }
 
@@ -308,8 +268,8 @@ void TestMemoFlows::twoDigitMonthAndOneDigitDay()
 {
     calendar(QDate(2005, 12, 1));
     doubleClick(3);
-    QCOMPARE(heading(QStringLiteral("DailyMemo")), QStringLiteral(" 2005年 12月 3日の予定"));
-    QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+    QCOMPARE(heading(windows::dayMemo), QStringLiteral(" 2005年 12月 3日の予定"));
+    QVERIFY(closeWindow(windows::dayMemo));
     QVERIFY(QFile::exists(QStringLiteral(" 2005年 12月 3日の予定.dat")));
 }
 
@@ -331,26 +291,26 @@ void TestMemoFlows::unsavableMemoAsksAndLosesNothing()
 
     calendar();
     doubleClick(12);
-    memoBox(QStringLiteral("DailyMemo"))->setPlainText(memo);
+    memoBox(windows::dayMemo)->setPlainText(memo);
     if (blocked)
         QVERIFY(QDir().mkdir(july12));
 
     // Back to editing: the window stays, with the text.
-    QVERIFY(!closeWindow(QStringLiteral("DailyMemo")));
+    QVERIFY(!closeWindow(windows::dayMemo));
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].kind,
              blocked ? SaveProblem::Kind::CannotWrite : SaveProblem::Kind::Unencodable);
     QCOMPARE(asked[0].fileName, july12);
     QVERIFY(describe(asked[0]).contains(blocked ? july12 : QStringLiteral("🎉")));
-    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), memo);
+    QCOMPARE(memoBox(windows::dayMemo)->toPlainText(), memo);
 
     if (blocked) {
         answers = {SaveChoice::Discard};
-        QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+        QVERIFY(closeWindow(windows::dayMemo));
         QVERIFY(QFileInfo(july12).isDir());
     } else {
         answers = {SaveChoice::SaveAnyway};
-        QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+        QVERIFY(closeWindow(windows::dayMemo));
         QCOMPARE(fileBytes(july12), savedAnyway);
     }
 }
@@ -363,10 +323,10 @@ void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QByteArray>("savedAnyway");
 
-    QTest::newRow("daily memo") << "DailyMemo" << july12 << QByteArray("\"\xa0\x93\xfa\"\r\n")
+    QTest::newRow("daily memo") << windows::dayMemo << july12 << QByteArray("\"\xa0\x93\xfa\"\r\n")
                                 << "\uFFFD日" << QByteArray("\"?\x93\xfa!\"\r\n");
-    QTest::newRow("to-do memo") << "Todo"
-                                << "todo.dat" << QByteArray("#2005-07-02#,\"\xa0\x93\xfa\"\r\n")
+    QTest::newRow("to-do memo") << windows::todo
+                                << stored::todoFile << QByteArray("#2005-07-02#,\"\xa0\x93\xfa\"\r\n")
                                 << "\uFFFD日" << QByteArray("#2005-07-14#,\"?\x93\xfa!\"\r\n");
 }
 
@@ -381,9 +341,8 @@ void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked()
     writeBytes(file, unreadable);
     calendar();
     auto open = [&] {
-        if (window == QStringLiteral("Todo"))
-            QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")),
-                              Qt::LeftButton);
+        if (window == windows::todo)
+            driver->openTodo();
         else
             doubleClick(12);
     };
@@ -426,11 +385,9 @@ void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked()
 
 void TestMemoFlows::realMessageBoxKeepsTheWindowOpen()
 {
-    main = std::make_unique<Main>([] { return today; }); // asks with a real message box
-    main->Form_Load();
-    main->show();
+    driver = std::make_unique<CalendarDriver>(today); // asks with a real message box
     doubleClick(12);
-    QTest::keyClicks(memoBox(QStringLiteral("DailyMemo")), QStringLiteral("typed"));
+    QTest::keyClicks(memoBox(windows::dayMemo), QStringLiteral("typed"));
     QVERIFY(QDir().mkdir(july12));
     QString shown;
     QTimer::singleShot(0, this, [&] {
@@ -441,12 +398,12 @@ void TestMemoFlows::realMessageBoxKeepsTheWindowOpen()
         QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("KeepEditing")),
                           Qt::LeftButton);
     });
-    QVERIFY(!closeWindow(QStringLiteral("DailyMemo")));
+    QVERIFY(!closeWindow(windows::dayMemo));
     QVERIFY(shown.contains(july12));
-    QVERIFY(topLevel(QStringLiteral("DailyMemo")));
+    QVERIFY(topLevel(windows::dayMemo));
 
     QVERIFY(QDir().rmdir(july12)); // the way is free again: the next close just saves
-    QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+    QVERIFY(closeWindow(windows::dayMemo));
     QCOMPARE(fileBytes(july12), QByteArray("\"typed\"\r\n"));
 }
 
@@ -454,7 +411,7 @@ void TestMemoFlows::typedTextReachesTheDiskOnItsOwn()
 {
     calendar();
     doubleClick(12);
-    QPlainTextEdit *box = memoBox(QStringLiteral("DailyMemo"));
+    QPlainTextEdit *box = memoBox(windows::dayMemo);
     QTest::keyClicks(box, QStringLiteral("milk"));
     box->moveCursor(QTextCursor::Left);
     const int cursor = box->textCursor().position();
@@ -471,11 +428,11 @@ void TestMemoFlows::quietSaveWaitsWhenItWouldHaveToAsk()
     writeBytes(july12, "\"old\"\r\n");
     calendar();
     doubleClick(12);
-    memoBox(QStringLiteral("DailyMemo"))->insertPlainText(QStringLiteral(" 🎉"));
+    memoBox(windows::dayMemo)->insertPlainText(QStringLiteral(" 🎉"));
     QTest::qWait(3000); // longer than the quiet save waits
     QVERIFY(asked.isEmpty());
     QCOMPARE(fileBytes(july12), QByteArray("\"old\"\r\n"));
-    QVERIFY(!closeWindow(QStringLiteral("DailyMemo")));
+    QVERIFY(!closeWindow(windows::dayMemo));
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].kind, SaveProblem::Kind::Unencodable);
 }
@@ -485,24 +442,24 @@ void TestMemoFlows::keysSaveAndClose()
     calendar();
     doubleClick(12);
     // Shortcuts reach the active window only, as on a desktop.
-    QVERIFY(QTest::qWaitForWindowActive(topLevel(QStringLiteral("DailyMemo"))));
-    QPlainTextEdit *box = memoBox(QStringLiteral("DailyMemo"));
+    QVERIFY(QTest::qWaitForWindowActive(topLevel(windows::dayMemo)));
+    QPlainTextEdit *box = memoBox(windows::dayMemo);
     QTest::keyClicks(box, QStringLiteral("now"));
     QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(fileBytes(july12), QByteArray("\"now\"\r\n"));
     QTest::keyClicks(box, QStringLiteral(" and then"));
     QTest::keyClick(box, Qt::Key_W, Qt::ControlModifier);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!topLevel(QStringLiteral("DailyMemo")));
+    QVERIFY(!topLevel(windows::dayMemo));
     QCOMPARE(fileBytes(july12), QByteArray("\"now and then\"\r\n"));
 
-    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
-    QVERIFY(QTest::qWaitForWindowActive(topLevel(QStringLiteral("Todo"))));
-    QTest::keyClicks(memoBox(QStringLiteral("Todo")), QStringLiteral("todo"));
-    QTest::keyClick(memoBox(QStringLiteral("Todo")), Qt::Key_W, Qt::ControlModifier);
+    driver->openTodo();
+    QVERIFY(QTest::qWaitForWindowActive(topLevel(windows::todo)));
+    QTest::keyClicks(memoBox(windows::todo), QStringLiteral("todo"));
+    QTest::keyClick(memoBox(windows::todo), Qt::Key_W, Qt::ControlModifier);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!topLevel(QStringLiteral("Todo")));
-    QCOMPARE(fileBytes(QStringLiteral("todo.dat")), QByteArray("#2005-07-14#,\"todo\"\r\n"));
+    QVERIFY(!topLevel(windows::todo));
+    QCOMPARE(fileBytes(stored::todoFile), QByteArray("#2005-07-14#,\"todo\"\r\n"));
     QVERIFY(asked.isEmpty());
 }
 
@@ -511,15 +468,15 @@ void TestMemoFlows::fileThatCannotBeReadIsShownNotOverwritten()
     QCOMPARE(mkfifo(QFile::encodeName(july12).constData(), 0600), 0);
     calendar();
     doubleClick(12); // would hang here if the FIFO were opened for reading
-    QPlainTextEdit *box = memoBox(QStringLiteral("DailyMemo"));
+    QPlainTextEdit *box = memoBox(windows::dayMemo);
     QVERIFY(box->isReadOnly());
     QVERIFY(box->toPlainText().contains(july12));
-    QVERIFY(closeWindow(QStringLiteral("DailyMemo")));
+    QVERIFY(closeWindow(windows::dayMemo));
     QVERIFY(asked.isEmpty());
     QVERIFY(QFileInfo::exists(july12) && !QFileInfo(july12).isFile());
 
     doubleClick(13); // the next day opens as usual, editable again
-    QVERIFY(!memoBox(QStringLiteral("DailyMemo"))->isReadOnly());
+    QVERIFY(!memoBox(windows::dayMemo)->isReadOnly());
 }
 
 void TestMemoFlows::longRunsWithoutABreakWrapAnywhere_data()
@@ -546,37 +503,37 @@ void TestMemoFlows::longRunsWithoutABreakWrapAnywhere()
     DailyMemoFile(2005, 7, 12).save(memo);
     calendar();
     doubleClick(12);
-    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->wordWrapMode(), expected);
+    QCOMPARE(memoBox(windows::dayMemo)->wordWrapMode(), expected);
 
     // The same when it is pasted, or typed, into an empty memo.
     doubleClick(13);
     QApplication::clipboard()->setText(memo);
-    memoBox(QStringLiteral("DailyMemo"))->paste();
-    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->toPlainText(), memo);
-    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->wordWrapMode(), expected);
+    memoBox(windows::dayMemo)->paste();
+    QCOMPARE(memoBox(windows::dayMemo)->toPlainText(), memo);
+    QCOMPARE(memoBox(windows::dayMemo)->wordWrapMode(), expected);
     doubleClick(14);
-    memoBox(QStringLiteral("DailyMemo"))->insertPlainText(memo);
-    QCOMPARE(memoBox(QStringLiteral("DailyMemo"))->wordWrapMode(), expected);
+    memoBox(windows::dayMemo)->insertPlainText(memo);
+    QCOMPARE(memoBox(windows::dayMemo)->wordWrapMode(), expected);
 }
 
 void TestMemoFlows::shutdownSavesOrKeepsEverything()
 {
     calendar();
-    main->move(20, 30);
+    driver->window.move(20, 30);
     doubleClick(12);
-    QTest::keyClicks(memoBox(QStringLiteral("DailyMemo")), QStringLiteral("saved"));
-    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
-    memoBox(QStringLiteral("Todo"))->setPlainText(QStringLiteral("party 🎉"));
+    QTest::keyClicks(memoBox(windows::dayMemo), QStringLiteral("saved"));
+    driver->openTodo();
+    memoBox(windows::todo)->setPlainText(QStringLiteral("party 🎉"));
 
-    const QStringList report = main->saveForShutdown();
+    const QStringList report = driver->window.saveForShutdown();
     QVERIFY(asked.isEmpty());
     QCOMPARE(fileBytes(july12), QByteArray("\"saved\"\r\n"));
     // The emoji cannot be stored in code page 932: the memo goes whole to a UTF-8 file instead.
-    QVERIFY(!QFile::exists(QStringLiteral("todo.dat")));
+    QVERIFY(!QFile::exists(stored::todoFile));
     QCOMPARE(fileBytes(QStringLiteral("todo.recovered.txt")), QStringLiteral("party 🎉").toUtf8());
     QCOMPARE(report.size(), 1);
     QVERIFY(report[0].contains(QStringLiteral("todo.recovered.txt")));
-    QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")), QByteArray("300,450\r\n"));
+    QCOMPARE(fileBytes(stored::positionFile), QByteArray("300,450\r\n"));
 }
 
 void TestMemoFlows::savedMemoMarksItsDay_data()
@@ -609,17 +566,17 @@ void TestMemoFlows::savedMemoMarksItsDay()
 
     calendar();
     doubleClick(12);
-    auto *window = qobject_cast<MemoWindow *>(topLevel(QStringLiteral("DailyMemo")));
+    auto *window = qobject_cast<MemoWindow *>(topLevel(windows::dayMemo));
     QVERIFY(window);
     QSignalSpy saved(window, &MemoWindow::saved);
-    memoBox(QStringLiteral("DailyMemo"))->setPlainText(memo);
+    memoBox(windows::dayMemo)->setPlainText(memo);
     if (blocked)
         QVERIFY(QDir().mkdir(july12));
     if (answer == QStringLiteral("discard"))
         answers = {SaveChoice::Discard};
     else if (answer == QStringLiteral("save anyway"))
         answers = {SaveChoice::SaveAnyway};
-    closeWindow(QStringLiteral("DailyMemo"));
+    closeWindow(windows::dayMemo);
 
     QCOMPARE(saved.count(), saves);
     QCOMPARE(cellOf(12)->hasMemoMark(), !tip.isEmpty());
@@ -629,28 +586,28 @@ void TestMemoFlows::savedMemoMarksItsDay()
 void TestMemoFlows::todoFirstUse()
 {
     calendar(QDate(2026, 12, 13));
-    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
-    QWidget *todo = topLevel(QStringLiteral("Todo"));
+    driver->openTodo();
+    QWidget *todo = topLevel(windows::todo);
     QVERIFY(todo);
     QCOMPARE(todo->windowTitle(), QString());
-    QCOMPARE(todo->findChild<QLineEdit *>(QStringLiteral("Text2"))->text(),
+    QCOMPARE(todo->findChild<QLineEdit *>(control::todoDate)->text(),
              QStringLiteral("2005/7/12"));
-    QCOMPARE(memoBox(QStringLiteral("Todo"))->toPlainText(), QString());
-    QVERIFY(closeWindow(QStringLiteral("Todo")));
-    QCOMPARE(fileBytes(QStringLiteral("todo.dat")), QByteArray("#2026-12-13#,\"\"\r\n"));
+    QCOMPARE(memoBox(windows::todo)->toPlainText(), QString());
+    QVERIFY(closeWindow(windows::todo));
+    QCOMPARE(fileBytes(stored::todoFile), QByteArray("#2026-12-13#,\"\"\r\n"));
 }
 
 void TestMemoFlows::todoShowsDateOfLastClosing()
 {
-    writeBytes(QStringLiteral("todo.dat"), "#2005-07-02#,\"buy, milk\r\ncall\"\r\n");
+    writeBytes(stored::todoFile, "#2005-07-02#,\"buy, milk\r\ncall\"\r\n");
     calendar(QDate(2026, 12, 13));
-    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
-    auto *date = topLevel(QStringLiteral("Todo"))->findChild<QLineEdit *>(QStringLiteral("Text2"));
+    driver->openTodo();
+    auto *date = topLevel(windows::todo)->findChild<QLineEdit *>(control::todoDate);
     QCOMPARE(date->text(), QStringLiteral("2005/07/02"));
-    QCOMPARE(memoBox(QStringLiteral("Todo"))->toPlainText(), QStringLiteral("buy, milk\ncall"));
+    QCOMPARE(memoBox(windows::todo)->toPlainText(), QStringLiteral("buy, milk\ncall"));
     date->setText(QStringLiteral("1999/01/01")); // shown only, never stored
-    QVERIFY(closeWindow(QStringLiteral("Todo")));
-    QCOMPARE(fileBytes(QStringLiteral("todo.dat")),
+    QVERIFY(closeWindow(windows::todo));
+    QCOMPARE(fileBytes(stored::todoFile),
              QByteArray("#2026-12-13#,\"buy, milk\r\ncall\"\r\n"));
 }
 
@@ -673,86 +630,86 @@ void TestMemoFlows::todoDateFieldShowsWhatIsStored()
 {
     QFETCH(QByteArray, stored);
     QFETCH(QString, shown);
-    writeBytes(QStringLiteral("todo.dat"), stored);
+    writeBytes(stored::todoFile, stored);
     calendar();
-    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
+    driver->openTodo();
     QCOMPARE(
-        topLevel(QStringLiteral("Todo"))->findChild<QLineEdit *>(QStringLiteral("Text2"))->text(),
+        topLevel(windows::todo)->findChild<QLineEdit *>(control::todoDate)->text(),
         shown);
 }
 
 void TestMemoFlows::todoFileWithOnlyADateKeepsDesignContents()
 {
-    writeBytes(QStringLiteral("todo.dat"), "#2005-07-02#\r\n");
+    writeBytes(stored::todoFile, "#2005-07-02#\r\n");
     calendar(QDate(2026, 12, 13));
-    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
+    driver->openTodo();
     QCOMPARE(
-        topLevel(QStringLiteral("Todo"))->findChild<QLineEdit *>(QStringLiteral("Text2"))->text(),
+        topLevel(windows::todo)->findChild<QLineEdit *>(control::todoDate)->text(),
         QStringLiteral("2005/7/12"));
-    QCOMPARE(memoBox(QStringLiteral("Todo"))->toPlainText(), QString());
-    memoBox(QStringLiteral("Todo"))->setPlainText(QStringLiteral("typed"));
-    QVERIFY(closeWindow(QStringLiteral("Todo")));
-    QCOMPARE(fileBytes(QStringLiteral("todo.dat")), QByteArray("#2026-12-13#,\"typed\"\r\n"));
+    QCOMPARE(memoBox(windows::todo)->toPlainText(), QString());
+    memoBox(windows::todo)->setPlainText(QStringLiteral("typed"));
+    QVERIFY(closeWindow(windows::todo));
+    QCOMPARE(fileBytes(stored::todoFile), QByteArray("#2026-12-13#,\"typed\"\r\n"));
 }
 
 void TestMemoFlows::todoShownAgainKeepsEdits()
 {
     calendar();
-    auto *m = main->findChild<QPushButton *>(QStringLiteral("Command6"));
+    auto *m = driver->window.findChild<QPushButton *>(control::todoButton);
     QTest::mouseClick(m, Qt::LeftButton);
-    QWidget *first = topLevel(QStringLiteral("Todo"));
-    memoBox(QStringLiteral("Todo"))->setPlainText(QStringLiteral("unsaved"));
-    writeBytes(QStringLiteral("todo.dat"), "#2005-07-02#,\"from disk\"\r\n");
+    QWidget *first = topLevel(windows::todo);
+    memoBox(windows::todo)->setPlainText(QStringLiteral("unsaved"));
+    writeBytes(stored::todoFile, "#2005-07-02#,\"from disk\"\r\n");
     QTest::mouseClick(m, Qt::LeftButton);
-    QCOMPARE(topLevel(QStringLiteral("Todo")), first);
-    QCOMPARE(memoBox(QStringLiteral("Todo"))->toPlainText(), QStringLiteral("unsaved"));
+    QCOMPARE(topLevel(windows::todo), first);
+    QCOMPARE(memoBox(windows::todo)->toPlainText(), QStringLiteral("unsaved"));
 }
 
 void TestMemoFlows::todoSaveIsSignalled()
 {
     calendar();
-    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
-    auto *todo = qobject_cast<MemoWindow *>(topLevel(QStringLiteral("Todo")));
+    driver->openTodo();
+    auto *todo = qobject_cast<MemoWindow *>(topLevel(windows::todo));
     QVERIFY(todo);
     QSignalSpy saved(todo, &MemoWindow::saved);
-    QVERIFY(closeWindow(QStringLiteral("Todo")));
+    QVERIFY(closeWindow(windows::todo));
     QCOMPARE(saved.count(), 1);
-    QVERIFY(QFile::exists(QStringLiteral("todo.dat")));
+    QVERIFY(QFile::exists(stored::todoFile));
 }
 
 void TestMemoFlows::positionRestoredAndSaved()
 {
     calendar();
-    QCOMPARE(main->pos(), QPoint(0, 0)); // no file yet
-    main->move(314, 224);
-    main->close();
-    QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")), QByteArray("4710,3360\r\n"));
+    QCOMPARE(driver->window.pos(), QPoint(0, 0)); // no file yet
+    driver->window.move(314, 224);
+    driver->window.close();
+    QCOMPARE(fileBytes(stored::positionFile), QByteArray("4710,3360\r\n"));
 
     calendar();
-    QCOMPARE(main->pos(), QPoint(314, 224));
-    writeBytes(QStringLiteral("mossbirchpad.ini"), "0,0\r\n");
-    main->close(); // rewritten although the window did not move
-    QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")), QByteArray("4710,3360\r\n"));
+    QCOMPARE(driver->window.pos(), QPoint(314, 224));
+    writeBytes(stored::positionFile, "0,0\r\n");
+    driver->window.close(); // rewritten although the window did not move
+    QCOMPARE(fileBytes(stored::positionFile), QByteArray("4710,3360\r\n"));
 }
 
 // 60 px to the left of the screen, enough of the title bar still shows to take hold of it.
 void TestMemoFlows::negativeLeftIsRestored()
 {
-    writeBytes(QStringLiteral("mossbirchpad.ini"), "-900,30\r\n");
+    writeBytes(stored::positionFile, "-900,30\r\n");
     calendar();
-    QCOMPARE(main->pos(), QPoint(-60, 2));
-    main->close();
-    QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")), QByteArray("-900,30\r\n"));
+    QCOMPARE(driver->window.pos(), QPoint(-60, 2));
+    driver->window.close();
+    QCOMPARE(fileBytes(stored::positionFile), QByteArray("-900,30\r\n"));
 }
 
 void TestMemoFlows::positionOffEveryScreenComesBack()
 {
-    writeBytes(QStringLiteral("mossbirchpad.ini"), "300000,30000\r\n");
+    writeBytes(stored::positionFile, "300000,30000\r\n");
     calendar();
     // The nearest place where the whole window shows: the bottom right corner, for a window
     // whose frame is taken to be a 20 px title bar, before it is known.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QCOMPARE(main->pos(), QPoint(screen.right() + 1 - 95, screen.bottom() + 1 - (84 + 20)));
+    QCOMPARE(driver->window.pos(), QPoint(screen.right() + 1 - 95, screen.bottom() + 1 - (84 + 20)));
 }
 
 void TestMemoFlows::storedPositionRescued_data()
@@ -794,7 +751,7 @@ void TestMemoFlows::storedPositionRescued()
         stored.setY(screen.top() - (20 - shown));
     if (edge.contains(QStringLiteral("bottom")))
         stored.setY(screen.bottom() + 1 - shown);
-    writeBytes(QStringLiteral("mossbirchpad.ini"),
+    writeBytes(stored::positionFile,
                QStringLiteral("%1,%2\r\n").arg(stored.x() * 15).arg(stored.y() * 15).toLatin1());
 
     calendar();
@@ -802,9 +759,9 @@ void TestMemoFlows::storedPositionRescued()
         rescued ? QPoint(std::clamp(stored.x(), screen.left(), screen.right() + 1 - size.width()),
                          std::clamp(stored.y(), screen.top(), screen.bottom() + 1 - size.height()))
                 : stored;
-    QCOMPARE(main->pos(), expected);
-    main->close();
-    QCOMPARE(fileBytes(QStringLiteral("mossbirchpad.ini")),
+    QCOMPARE(driver->window.pos(), expected);
+    driver->window.close();
+    QCOMPARE(fileBytes(stored::positionFile),
              QStringLiteral("%1,%2\r\n").arg(expected.x() * 15).arg(expected.y() * 15).toLatin1());
 }
 
@@ -812,8 +769,8 @@ void TestMemoFlows::memoWindowsOpenOnScreen_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QRect>("designed"); // client area
-    QTest::newRow("day memo") << "DailyMemo" << QRect(224, 189, 408, 269);
-    QTest::newRow("to-do memo") << "Todo" << QRect(671, 30, 347, 275);
+    QTest::newRow("day memo") << windows::dayMemo << QRect(224, 189, 408, 269);
+    QTest::newRow("to-do memo") << windows::todo << QRect(671, 30, 347, 275);
 }
 
 // At its designed place when that is wholly on the screen (title bar included), else the least
@@ -824,9 +781,8 @@ void TestMemoFlows::memoWindowsOpenOnScreen()
     QFETCH(QRect, designed);
 
     calendar();
-    if (window == QStringLiteral("Todo"))
-        QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")),
-                          Qt::LeftButton);
+    if (window == windows::todo)
+        driver->openTodo();
     else
         doubleClick(12);
     QWidget *w = topLevel(window);
@@ -858,28 +814,28 @@ void TestMemoFlows::memoWindowsOpenOnScreen()
 void TestMemoFlows::memoOutlivesTheCalendar()
 {
     calendar();
-    QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
-    memoBox(QStringLiteral("Todo"))->setPlainText(QStringLiteral("still here"));
+    driver->openTodo();
+    memoBox(windows::todo)->setPlainText(QStringLiteral("still here"));
     bool todoOpenAfterCalendar = false;
-    QTimer::singleShot(0, main.get(), &QWidget::close);
+    QTimer::singleShot(0, &driver->window, &QWidget::close);
     QTimer::singleShot(50, this, [&] {
-        todoOpenAfterCalendar = topLevel(QStringLiteral("Todo")) != nullptr;
-        closeWindow(QStringLiteral("Todo"));
+        todoOpenAfterCalendar = topLevel(windows::todo) != nullptr;
+        closeWindow(windows::todo);
     });
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(todoOpenAfterCalendar);
-    QCOMPARE(fileBytes(QStringLiteral("todo.dat")), QByteArray("#2005-07-14#,\"still here\"\r\n"));
+    QCOMPARE(fileBytes(stored::todoFile), QByteArray("#2005-07-14#,\"still here\"\r\n"));
 }
 
 void TestMemoFlows::labelsShowTheirWholeText_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QDate>("day"); // the one shown, whose date the day memo's heading names
-    QTest::newRow("calendar") << "Main" << QDate(2005, 7, 12);
-    QTest::newRow("day memo") << "DailyMemo" << QDate(2005, 7, 12);
-    QTest::newRow("day memo, longest heading") << "DailyMemo" << QDate(2005, 12, 28);
-    QTest::newRow("to-do memo") << "Todo" << QDate(2005, 7, 12);
+    QTest::newRow("calendar") << windows::calendar << QDate(2005, 7, 12);
+    QTest::newRow("day memo") << windows::dayMemo << QDate(2005, 7, 12);
+    QTest::newRow("day memo, longest heading") << windows::dayMemo << QDate(2005, 12, 28);
+    QTest::newRow("to-do memo") << windows::todo << QDate(2005, 7, 12);
 }
 
 // The substitute fonts are wider and taller than the design's in places: every label must
@@ -890,10 +846,9 @@ void TestMemoFlows::labelsShowTheirWholeText()
     QFETCH(QDate, day);
 
     calendar(day);
-    if (window == QStringLiteral("Todo"))
-        QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")),
-                          Qt::LeftButton);
-    else if (window == QStringLiteral("DailyMemo"))
+    if (window == windows::todo)
+        driver->openTodo();
+    else if (window == windows::dayMemo)
         doubleClick(day.day());
     QWidget *w = topLevel(window);
     QVERIFY(w);
