@@ -11,8 +11,11 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +26,41 @@ using namespace mbp;
 namespace {
 
 const QColor black(0, 0, 0), blue(0, 0, 255), red(255, 0, 0), green(0, 255, 0);
+
+// Where a label's text puts ink, in its parent's coordinates: the text drawn as the label
+// draws it, but onto a canvas with room all around, so that nothing is cut off.
+QRect inkOf(const QLabel *label)
+{
+    const int room = 64;
+    const qreal ratio = label->devicePixelRatioF();
+    const QRect canvas = label->rect().adjusted(-room, -room, room, room);
+    QImage image((QSizeF(canvas.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.translate(-canvas.topLeft());
+        painter.setFont(label->font());
+        painter.setPen(Qt::black);
+        painter.drawText(label->contentsRect(), int(label->alignment()) | Qt::TextDontClip,
+                         label->text());
+    }
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return QRect();
+    // Device pixels back to the logical pixels they fall in.
+    const auto logical = [&](int device) { return int(std::floor(device / ratio)); };
+    return QRect(QPoint(logical(left), logical(top)), QPoint(logical(right), logical(bottom)))
+        .translated(canvas.topLeft() + label->pos());
+}
 
 } // namespace
 
@@ -64,9 +102,23 @@ private Q_SLOTS:
     void headerLetsClicksThroughToTheCells();
     void textsFitTheirControls();
     void closingTheOnlyWindowEndsTheProgram();
+    void positionRestoredAndSaved();
+    void negativeLeftIsRestored();
+    void positionOffEveryScreenComesBack();
+    void storedPositionRescued_data();
+    void storedPositionRescued();
+    void memoWindowsOpenOnScreen_data();
+    void memoWindowsOpenOnScreen();
+    void labelsShowTheirWholeText_data();
+    void labelsShowTheirWholeText();
 
 private:
+    // A calendar that a test may close and start again in the same folder.
+    Main *calendar(QDate day = QDate(2005, 7, 14));
+    void doubleClick(int day) { driver->doubleClickDay(day); }
+
     std::optional<ScratchFolder> scratch;
+    std::unique_ptr<CalendarDriver> driver;
 };
 
 void TestCalendarWindow::initTestCase()
@@ -90,6 +142,14 @@ void TestCalendarWindow::cleanup()
         if (w->inherits("mbp::MemoWindow"))
             w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    driver.reset();
+}
+
+Main *TestCalendarWindow::calendar(QDate day)
+{
+    driver.reset(); // the window before closes first, as it would at the end of a run
+    driver = std::make_unique<CalendarDriver>(day);
+    return &driver->window;
 }
 
 void TestCalendarWindow::layout_data()
@@ -706,6 +766,191 @@ void TestCalendarWindow::closingTheOnlyWindowEndsTheProgram()
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
     QCOMPARE(QCoreApplication::exec(), 0);
     QCOMPARE(lastClosed.count(), 1);
+}
+
+void TestCalendarWindow::positionRestoredAndSaved()
+{
+    calendar();
+    QCOMPARE(driver->window.pos(), QPoint(0, 0)); // no file yet
+    driver->window.move(314, 224);
+    driver->window.close();
+    QCOMPARE(fileBytes(stored::positionFile), QByteArray("4710,3360\r\n"));
+
+    calendar();
+    QCOMPARE(driver->window.pos(), QPoint(314, 224));
+    writeBytes(stored::positionFile, "0,0\r\n");
+    driver->window.close(); // rewritten although the window did not move
+    QCOMPARE(fileBytes(stored::positionFile), QByteArray("4710,3360\r\n"));
+}
+
+// 60 px to the left of the screen, enough of the title bar still shows to take hold of it.
+void TestCalendarWindow::negativeLeftIsRestored()
+{
+    writeBytes(stored::positionFile, "-900,30\r\n");
+    calendar();
+    QCOMPARE(driver->window.pos(), QPoint(-60, 2));
+    driver->window.close();
+    QCOMPARE(fileBytes(stored::positionFile), QByteArray("-900,30\r\n"));
+}
+
+void TestCalendarWindow::positionOffEveryScreenComesBack()
+{
+    writeBytes(stored::positionFile, "300000,30000\r\n");
+    calendar();
+    // The nearest place where the whole window shows: the bottom right corner, for a window
+    // whose frame is taken to be a 20 px title bar, before it is known.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(driver->window.pos(), QPoint(screen.right() + 1 - 95, screen.bottom() + 1 - (84 + 20)));
+}
+
+void TestCalendarWindow::storedPositionRescued_data()
+{
+    QTest::addColumn<QString>("edge");
+    QTest::addColumn<int>("shown"); // pixels of the window's title bar left on the screen
+    QTest::addColumn<bool>("rescued");
+
+    // clang-format off
+    QTest::newRow("1 px sliver at the bottom right")   << "bottom right" << 1  << true;
+    QTest::newRow("19 px of title bar at the right")   << "right"        << 19 << true;
+    QTest::newRow("20 px of title bar at the right")   << "right"        << 20 << false;
+    QTest::newRow("19 px of title bar at the left")    << "left"         << 19 << true;
+    QTest::newRow("20 px of title bar at the left")    << "left"         << 20 << false;
+    QTest::newRow("title bar 1 px above the screen")   << "top"          << 19 << true;
+    QTest::newRow("title bar at the top")              << "top"          << 20 << false;
+    QTest::newRow("title bar at the bottom")           << "bottom"       << 20 << false;
+    QTest::newRow("title bar 1 px below the screen")   << "bottom"       << 19 << true;
+    // clang-format on
+}
+
+// The stored position is kept while the user can take hold of the window, else it comes back
+// the least way onto the screen, and that is what closing stores.
+void TestCalendarWindow::storedPositionRescued()
+{
+    QFETCH(QString, edge);
+    QFETCH(int, shown);
+    QFETCH(bool, rescued);
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The window's frame before it is first shown: a title bar of 20 px assumed.
+    const QSize size(95, 84 + 20);
+    QPoint stored(screen.left() + 100, screen.top() + 100);
+    if (edge.contains(QStringLiteral("right")))
+        stored.setX(screen.right() + 1 - shown);
+    if (edge == QStringLiteral("left"))
+        stored.setX(screen.left() - size.width() + shown);
+    if (edge == QStringLiteral("top"))
+        stored.setY(screen.top() - (20 - shown));
+    if (edge.contains(QStringLiteral("bottom")))
+        stored.setY(screen.bottom() + 1 - shown);
+    writeBytes(stored::positionFile,
+               QStringLiteral("%1,%2\r\n").arg(stored.x() * 15).arg(stored.y() * 15).toLatin1());
+
+    calendar();
+    const QPoint expected =
+        rescued ? QPoint(std::clamp(stored.x(), screen.left(), screen.right() + 1 - size.width()),
+                         std::clamp(stored.y(), screen.top(), screen.bottom() + 1 - size.height()))
+                : stored;
+    QCOMPARE(driver->window.pos(), expected);
+    driver->window.close();
+    QCOMPARE(fileBytes(stored::positionFile),
+             QStringLiteral("%1,%2\r\n").arg(expected.x() * 15).arg(expected.y() * 15).toLatin1());
+}
+
+void TestCalendarWindow::memoWindowsOpenOnScreen_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QRect>("designed"); // client area
+    QTest::newRow("day memo") << windows::dayMemo << QRect(224, 189, 408, 269);
+    QTest::newRow("to-do memo") << windows::todo << QRect(671, 30, 347, 275);
+}
+
+// At its designed place when that is wholly on the screen (title bar included), else the least
+// way onto it: at a device pixel ratio of 2 the screen is half as wide in logical pixels.
+void TestCalendarWindow::memoWindowsOpenOnScreen()
+{
+    QFETCH(QString, window);
+    QFETCH(QRect, designed);
+
+    calendar();
+    if (window == windows::todo)
+        driver->openTodo();
+    else
+        doubleClick(12);
+    QWidget *w = topLevel(window);
+    QVERIFY(w);
+    QCOMPARE(w->size(), designed.size());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect outer = w->geometry().adjusted(0, -20, 0, 0);
+    if (screen.contains(designed.adjusted(0, -20, 0, 0))) {
+        QCOMPARE(w->geometry(), designed);
+        return;
+    }
+    // On the screen along each axis; one larger than the screen starts at its edge.
+    const auto onScreen = [](int start, int size, int screenStart, int screenSize) {
+        return size > screenSize ? start == screenStart
+                                 : start >= screenStart && start + size <= screenStart + screenSize;
+    };
+    const QString where = QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                              .arg(outer.x())
+                              .arg(outer.y())
+                              .arg(outer.width())
+                              .arg(outer.height())
+                              .arg(screen.width())
+                              .arg(screen.height());
+    QVERIFY2(onScreen(outer.x(), outer.width(), screen.x(), screen.width()), qPrintable(where));
+    QVERIFY2(onScreen(outer.y(), outer.height(), screen.y(), screen.height()), qPrintable(where));
+}
+
+void TestCalendarWindow::labelsShowTheirWholeText_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QDate>("day"); // the one shown, whose date the day memo's heading names
+    QTest::newRow("calendar") << windows::calendar << QDate(2005, 7, 12);
+    QTest::newRow("day memo") << windows::dayMemo << QDate(2005, 7, 12);
+    QTest::newRow("day memo, longest heading") << windows::dayMemo << QDate(2005, 12, 28);
+    QTest::newRow("to-do memo") << windows::todo << QDate(2005, 7, 12);
+}
+
+// The substitute fonts are wider and taller than the design's in places: every label must
+// still show all of its text, inside its own rectangle and under no other control.
+void TestCalendarWindow::labelsShowTheirWholeText()
+{
+    QFETCH(QString, window);
+    QFETCH(QDate, day);
+
+    calendar(day);
+    if (window == windows::todo)
+        driver->openTodo();
+    else if (window == windows::dayMemo)
+        doubleClick(day.day());
+    QWidget *w = topLevel(window);
+    QVERIFY(w);
+    const QList<QLabel *> labels = w->findChildren<QLabel *>();
+    QVERIFY(!labels.isEmpty());
+    for (const QLabel *label : labels) {
+        if (!label->isVisible())
+            continue; // draws nothing, so nothing of it can be cut
+        const QString what = label->objectName() + QStringLiteral(" \"") + label->text() + u'"';
+        // Its advance and its glyphs' height (a line's height adds leading that draws nothing).
+        const QFontMetrics fm = label->fontMetrics();
+        QVERIFY2(fm.horizontalAdvance(label->text()) <= label->contentsRect().width() &&
+                     fm.tightBoundingRect(label->text()).height() <= label->contentsRect().height(),
+                 qPrintable(what + QStringLiteral(" is larger than its label")));
+        // The pixels the text really covers, wherever they fall.
+        const QRect ink = inkOf(label);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(label->geometry().contains(ink),
+                 qPrintable(what + QStringLiteral(" is clipped by its own edges")));
+        // Siblings made after it lie on top.
+        const QObjectList siblings = label->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(label) + 1; i < siblings.size(); ++i) {
+            const auto *other = qobject_cast<const QWidget *>(siblings[i]);
+            if (other && other->isVisible())
+                QVERIFY2(
+                    !other->geometry().intersects(ink),
+                    qPrintable(what + QStringLiteral(" is covered by ") + other->objectName()));
+        }
+    }
 }
 
 QTEST_MAIN(TestCalendarWindow)

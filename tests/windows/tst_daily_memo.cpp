@@ -37,44 +37,9 @@ const QDate today(2005, 7, 14);
 
 const QString july12 = QStringLiteral(" 2005年 7月 12日の予定.dat");
 
-// Where a label's text puts ink, in its parent's coordinates: the text drawn as the label
-// draws it, but onto a canvas with room all around, so that nothing is cut off.
-QRect inkOf(const QLabel *label)
-{
-    const int room = 64;
-    const qreal ratio = label->devicePixelRatioF();
-    const QRect canvas = label->rect().adjusted(-room, -room, room, room);
-    QImage image((QSizeF(canvas.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.translate(-canvas.topLeft());
-        painter.setFont(label->font());
-        painter.setPen(Qt::black);
-        painter.drawText(label->contentsRect(), int(label->alignment()) | Qt::TextDontClip,
-                         label->text());
-    }
-    int left = image.width(), top = image.height(), right = -1, bottom = -1;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) != 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    if (right < 0)
-        return QRect();
-    // Device pixels back to the logical pixels they fall in.
-    const auto logical = [&](int device) { return int(std::floor(device / ratio)); };
-    return QRect(QPoint(logical(left), logical(top)), QPoint(logical(right), logical(bottom)))
-        .translated(canvas.topLeft() + label->pos());
-}
-
 } // namespace
 
-class TestMemoFlows : public QObject {
+class TestDailyMemo : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { installFontSubstitutes(); }
@@ -105,25 +70,6 @@ private Q_SLOTS:
     void savedMemoMarksItsDay_data();
     void savedMemoMarksItsDay();
 
-    void todoFirstUse();
-    void todoShowsDateOfLastClosing();
-    void todoDateFieldShowsWhatIsStored_data();
-    void todoDateFieldShowsWhatIsStored();
-    void todoFileWithOnlyADateKeepsDesignContents();
-    void todoShownAgainKeepsEdits();
-    void todoSaveIsSignalled();
-
-    void positionRestoredAndSaved();
-    void negativeLeftIsRestored();
-    void positionOffEveryScreenComesBack();
-    void storedPositionRescued_data();
-    void storedPositionRescued();
-    void memoWindowsOpenOnScreen_data();
-    void memoWindowsOpenOnScreen();
-    void memoOutlivesTheCalendar();
-    void labelsShowTheirWholeText_data();
-    void labelsShowTheirWholeText();
-
 private:
     Main *calendar(QDate day = today);
     DayCellWidget *cellOf(int day) { return driver->day(day); }
@@ -135,7 +81,7 @@ private:
     QList<SaveChoice> answers; // given in turn; KeepEditing once they run out
 };
 
-void TestMemoFlows::init()
+void TestDailyMemo::init()
 {
     scratch.emplace();
     QVERIFY(scratch->isReady());
@@ -144,7 +90,7 @@ void TestMemoFlows::init()
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
 }
 
-void TestMemoFlows::cleanup()
+void TestDailyMemo::cleanup()
 {
     // Windows left open by a failing test must not save into the next test's directory.
     answers = {SaveChoice::Discard, SaveChoice::Discard, SaveChoice::Discard};
@@ -154,7 +100,7 @@ void TestMemoFlows::cleanup()
     scratch.reset();
 }
 
-Main *TestMemoFlows::calendar(QDate day)
+Main *TestDailyMemo::calendar(QDate day)
 {
     driver.reset(); // the window before closes first, as it would at the end of a run
     driver = std::make_unique<CalendarDriver>(day, [this](QWidget *, const SaveProblem &problem) {
@@ -164,7 +110,7 @@ Main *TestMemoFlows::calendar(QDate day)
     return &driver->window;
 }
 
-void TestMemoFlows::emptyCellOpensNothing()
+void TestDailyMemo::emptyCellOpensNothing()
 {
     calendar();
     QTest::mouseDClick(driver->window.findChild<DayCellWidget *>(control::cell(1)), Qt::LeftButton);
@@ -172,7 +118,7 @@ void TestMemoFlows::emptyCellOpensNothing()
     QCOMPARE(QDir().entryList(QDir::Files), QStringList());
 }
 
-void TestMemoFlows::onlyTheLeftButtonOpensADay()
+void TestDailyMemo::onlyTheLeftButtonOpensADay()
 {
     calendar();
     QTest::mouseDClick(cellOf(12), Qt::RightButton);
@@ -182,7 +128,7 @@ void TestMemoFlows::onlyTheLeftButtonOpensADay()
     QVERIFY(topLevel(windows::dayMemo));
 }
 
-void TestMemoFlows::accessibleActionOpensADay()
+void TestDailyMemo::accessibleActionOpensADay()
 {
     calendar();
     QAccessibleInterface *cell = QAccessible::queryAccessibleInterface(cellOf(12));
@@ -192,7 +138,7 @@ void TestMemoFlows::accessibleActionOpensADay()
     QCOMPARE(heading(windows::dayMemo), QStringLiteral(" 2005年 7月 12日の予定"));
 }
 
-void TestMemoFlows::firstMemoOfADay()
+void TestDailyMemo::firstMemoOfADay()
 {
     calendar();
     doubleClick(12);
@@ -207,7 +153,7 @@ void TestMemoFlows::firstMemoOfADay()
     QVERIFY(asked.isEmpty());
 }
 
-void TestMemoFlows::memoRoundTripsInShiftJis()
+void TestDailyMemo::memoRoundTripsInShiftJis()
 {
     calendar();
     doubleClick(12);
@@ -221,7 +167,7 @@ void TestMemoFlows::memoRoundTripsInShiftJis()
 }
 
 // Double-clicking another day saves the day shown first, as closing would.
-void TestMemoFlows::switchingDaysKeepsWhatWasTyped()
+void TestDailyMemo::switchingDaysKeepsWhatWasTyped()
 {
     calendar();
     doubleClick(12);
@@ -240,7 +186,7 @@ void TestMemoFlows::switchingDaysKeepsWhatWasTyped()
 }
 
 // When the day shown cannot be saved and the user goes back to editing, the window stays.
-void TestMemoFlows::switchingDaysStaysWhenTheUserKeepsEditing()
+void TestDailyMemo::switchingDaysStaysWhenTheUserKeepsEditing()
 {
     calendar();
     doubleClick(12);
@@ -253,7 +199,7 @@ void TestMemoFlows::switchingDaysStaysWhenTheUserKeepsEditing()
     QVERIFY(!QFile::exists(july12));
 }
 
-void TestMemoFlows::memoFollowsItsHeadingNotTheCalendar()
+void TestDailyMemo::memoFollowsItsHeadingNotTheCalendar()
 {
     calendar();
     doubleClick(12);
@@ -264,7 +210,7 @@ void TestMemoFlows::memoFollowsItsHeadingNotTheCalendar()
     QCOMPARE(fileBytes(july12), QByteArray("\"x\"\r\n"));
 }
 
-void TestMemoFlows::twoDigitMonthAndOneDigitDay()
+void TestDailyMemo::twoDigitMonthAndOneDigitDay()
 {
     calendar(QDate(2005, 12, 1));
     doubleClick(3);
@@ -273,7 +219,7 @@ void TestMemoFlows::twoDigitMonthAndOneDigitDay()
     QVERIFY(QFile::exists(QStringLiteral(" 2005年 12月 3日の予定.dat")));
 }
 
-void TestMemoFlows::unsavableMemoAsksAndLosesNothing_data()
+void TestDailyMemo::unsavableMemoAsksAndLosesNothing_data()
 {
     QTest::addColumn<QString>("memo");
     QTest::addColumn<bool>("blocked");           // a directory took the file's place
@@ -283,7 +229,7 @@ void TestMemoFlows::unsavableMemoAsksAndLosesNothing_data()
     QTest::newRow("directory in the way") << QStringLiteral("ok") << true << QByteArray();
 }
 
-void TestMemoFlows::unsavableMemoAsksAndLosesNothing()
+void TestDailyMemo::unsavableMemoAsksAndLosesNothing()
 {
     QFETCH(QString, memo);
     QFETCH(bool, blocked);
@@ -315,7 +261,7 @@ void TestMemoFlows::unsavableMemoAsksAndLosesNothing()
     }
 }
 
-void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked_data()
+void TestDailyMemo::unreadableMemoIsNotOverwrittenUnasked_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("file");
@@ -330,7 +276,7 @@ void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked_data()
                                 << "\uFFFD日" << QByteArray("#2005-07-14#,\"?\x93\xfa!\"\r\n");
 }
 
-void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked()
+void TestDailyMemo::unreadableMemoIsNotOverwrittenUnasked()
 {
     QFETCH(QString, window);
     QFETCH(QString, file);
@@ -383,7 +329,7 @@ void TestMemoFlows::unreadableMemoIsNotOverwrittenUnasked()
     QCOMPARE(fileBytes(file), savedAnyway);
 }
 
-void TestMemoFlows::realMessageBoxKeepsTheWindowOpen()
+void TestDailyMemo::realMessageBoxKeepsTheWindowOpen()
 {
     driver = std::make_unique<CalendarDriver>(today); // asks with a real message box
     doubleClick(12);
@@ -407,7 +353,7 @@ void TestMemoFlows::realMessageBoxKeepsTheWindowOpen()
     QCOMPARE(fileBytes(july12), QByteArray("\"typed\"\r\n"));
 }
 
-void TestMemoFlows::typedTextReachesTheDiskOnItsOwn()
+void TestDailyMemo::typedTextReachesTheDiskOnItsOwn()
 {
     calendar();
     doubleClick(12);
@@ -423,7 +369,7 @@ void TestMemoFlows::typedTextReachesTheDiskOnItsOwn()
 
 // What cannot be stored as it is, or would overwrite what another program wrote, waits for
 // the closing, which asks; a quiet save never opens a dialog.
-void TestMemoFlows::quietSaveWaitsWhenItWouldHaveToAsk()
+void TestDailyMemo::quietSaveWaitsWhenItWouldHaveToAsk()
 {
     writeBytes(july12, "\"old\"\r\n");
     calendar();
@@ -437,7 +383,7 @@ void TestMemoFlows::quietSaveWaitsWhenItWouldHaveToAsk()
     QCOMPARE(asked[0].kind, SaveProblem::Kind::Unencodable);
 }
 
-void TestMemoFlows::keysSaveAndClose()
+void TestDailyMemo::keysSaveAndClose()
 {
     calendar();
     doubleClick(12);
@@ -463,7 +409,7 @@ void TestMemoFlows::keysSaveAndClose()
     QVERIFY(asked.isEmpty());
 }
 
-void TestMemoFlows::fileThatCannotBeReadIsShownNotOverwritten()
+void TestDailyMemo::fileThatCannotBeReadIsShownNotOverwritten()
 {
     QCOMPARE(mkfifo(QFile::encodeName(july12).constData(), 0600), 0);
     calendar();
@@ -479,7 +425,7 @@ void TestMemoFlows::fileThatCannotBeReadIsShownNotOverwritten()
     QVERIFY(!memoBox(windows::dayMemo)->isReadOnly());
 }
 
-void TestMemoFlows::longRunsWithoutABreakWrapAnywhere_data()
+void TestDailyMemo::longRunsWithoutABreakWrapAnywhere_data()
 {
     QTest::addColumn<QString>("memo");
     QTest::addColumn<bool>("anywhere");
@@ -493,7 +439,7 @@ void TestMemoFlows::longRunsWithoutABreakWrapAnywhere_data()
 
 // Word wrapping a long run without a break opportunity takes time that grows with the square
 // of its length: a megabyte froze the window for minutes.
-void TestMemoFlows::longRunsWithoutABreakWrapAnywhere()
+void TestDailyMemo::longRunsWithoutABreakWrapAnywhere()
 {
     QFETCH(QString, memo);
     QFETCH(bool, anywhere);
@@ -516,7 +462,7 @@ void TestMemoFlows::longRunsWithoutABreakWrapAnywhere()
     QCOMPARE(memoBox(windows::dayMemo)->wordWrapMode(), expected);
 }
 
-void TestMemoFlows::shutdownSavesOrKeepsEverything()
+void TestDailyMemo::shutdownSavesOrKeepsEverything()
 {
     calendar();
     driver->window.move(20, 30);
@@ -536,7 +482,7 @@ void TestMemoFlows::shutdownSavesOrKeepsEverything()
     QCOMPARE(fileBytes(stored::positionFile), QByteArray("300,450\r\n"));
 }
 
-void TestMemoFlows::savedMemoMarksItsDay_data()
+void TestDailyMemo::savedMemoMarksItsDay_data()
 {
     QTest::addColumn<QString>("memo");
     QTest::addColumn<bool>("blocked"); // a directory takes the file's place before the save
@@ -556,7 +502,7 @@ void TestMemoFlows::savedMemoMarksItsDay_data()
 }
 
 // The calendar redraws the day as soon as its memo is stored, and only then.
-void TestMemoFlows::savedMemoMarksItsDay()
+void TestDailyMemo::savedMemoMarksItsDay()
 {
     QFETCH(QString, memo);
     QFETCH(bool, blocked);
@@ -583,302 +529,6 @@ void TestMemoFlows::savedMemoMarksItsDay()
     QCOMPARE(cellOf(12)->toolTip(), tip);
 }
 
-void TestMemoFlows::todoFirstUse()
-{
-    calendar(QDate(2026, 12, 13));
-    driver->openTodo();
-    QWidget *todo = topLevel(windows::todo);
-    QVERIFY(todo);
-    QCOMPARE(todo->windowTitle(), QString());
-    QCOMPARE(todo->findChild<QLineEdit *>(control::todoDate)->text(),
-             QStringLiteral("2005/7/12"));
-    QCOMPARE(memoBox(windows::todo)->toPlainText(), QString());
-    QVERIFY(closeWindow(windows::todo));
-    QCOMPARE(fileBytes(stored::todoFile), QByteArray("#2026-12-13#,\"\"\r\n"));
-}
 
-void TestMemoFlows::todoShowsDateOfLastClosing()
-{
-    writeBytes(stored::todoFile, "#2005-07-02#,\"buy, milk\r\ncall\"\r\n");
-    calendar(QDate(2026, 12, 13));
-    driver->openTodo();
-    auto *date = topLevel(windows::todo)->findChild<QLineEdit *>(control::todoDate);
-    QCOMPARE(date->text(), QStringLiteral("2005/07/02"));
-    QCOMPARE(memoBox(windows::todo)->toPlainText(), QStringLiteral("buy, milk\ncall"));
-    date->setText(QStringLiteral("1999/01/01")); // shown only, never stored
-    QVERIFY(closeWindow(windows::todo));
-    QCOMPARE(fileBytes(stored::todoFile),
-             QByteArray("#2026-12-13#,\"buy, milk\r\ncall\"\r\n"));
-}
-
-void TestMemoFlows::todoDateFieldShowsWhatIsStored_data()
-{
-    QTest::addColumn<QByteArray>("stored");
-    QTest::addColumn<QString>("shown");
-
-    // clang-format off
-    QTest::newRow("date, short format")  << QByteArray("#2005-07-02#,\"\"\r\n") << "2005/07/02";
-    QTest::newRow("whole number")        << QByteArray("4710,\"\"\r\n")         << "4710";
-    QTest::newRow("fraction, C locale")  << QByteArray("-2.5,\"\"\r\n")         << "-2.5";
-    QTest::newRow("text")                << QByteArray("\"soon\",\"\"\r\n")     << "soon";
-    QTest::newRow("not a date")          << QByteArray("#2005-13-02#,\"\"\r\n") << "#2005-13-02#";
-    QTest::newRow("empty field")         << QByteArray(",\"\"\r\n")             << "";
-    // clang-format on
-}
-
-void TestMemoFlows::todoDateFieldShowsWhatIsStored()
-{
-    QFETCH(QByteArray, stored);
-    QFETCH(QString, shown);
-    writeBytes(stored::todoFile, stored);
-    calendar();
-    driver->openTodo();
-    QCOMPARE(
-        topLevel(windows::todo)->findChild<QLineEdit *>(control::todoDate)->text(),
-        shown);
-}
-
-void TestMemoFlows::todoFileWithOnlyADateKeepsDesignContents()
-{
-    writeBytes(stored::todoFile, "#2005-07-02#\r\n");
-    calendar(QDate(2026, 12, 13));
-    driver->openTodo();
-    QCOMPARE(
-        topLevel(windows::todo)->findChild<QLineEdit *>(control::todoDate)->text(),
-        QStringLiteral("2005/7/12"));
-    QCOMPARE(memoBox(windows::todo)->toPlainText(), QString());
-    memoBox(windows::todo)->setPlainText(QStringLiteral("typed"));
-    QVERIFY(closeWindow(windows::todo));
-    QCOMPARE(fileBytes(stored::todoFile), QByteArray("#2026-12-13#,\"typed\"\r\n"));
-}
-
-void TestMemoFlows::todoShownAgainKeepsEdits()
-{
-    calendar();
-    auto *m = driver->window.findChild<QPushButton *>(control::todoButton);
-    QTest::mouseClick(m, Qt::LeftButton);
-    QWidget *first = topLevel(windows::todo);
-    memoBox(windows::todo)->setPlainText(QStringLiteral("unsaved"));
-    writeBytes(stored::todoFile, "#2005-07-02#,\"from disk\"\r\n");
-    QTest::mouseClick(m, Qt::LeftButton);
-    QCOMPARE(topLevel(windows::todo), first);
-    QCOMPARE(memoBox(windows::todo)->toPlainText(), QStringLiteral("unsaved"));
-}
-
-void TestMemoFlows::todoSaveIsSignalled()
-{
-    calendar();
-    driver->openTodo();
-    auto *todo = qobject_cast<MemoWindow *>(topLevel(windows::todo));
-    QVERIFY(todo);
-    QSignalSpy saved(todo, &MemoWindow::saved);
-    QVERIFY(closeWindow(windows::todo));
-    QCOMPARE(saved.count(), 1);
-    QVERIFY(QFile::exists(stored::todoFile));
-}
-
-void TestMemoFlows::positionRestoredAndSaved()
-{
-    calendar();
-    QCOMPARE(driver->window.pos(), QPoint(0, 0)); // no file yet
-    driver->window.move(314, 224);
-    driver->window.close();
-    QCOMPARE(fileBytes(stored::positionFile), QByteArray("4710,3360\r\n"));
-
-    calendar();
-    QCOMPARE(driver->window.pos(), QPoint(314, 224));
-    writeBytes(stored::positionFile, "0,0\r\n");
-    driver->window.close(); // rewritten although the window did not move
-    QCOMPARE(fileBytes(stored::positionFile), QByteArray("4710,3360\r\n"));
-}
-
-// 60 px to the left of the screen, enough of the title bar still shows to take hold of it.
-void TestMemoFlows::negativeLeftIsRestored()
-{
-    writeBytes(stored::positionFile, "-900,30\r\n");
-    calendar();
-    QCOMPARE(driver->window.pos(), QPoint(-60, 2));
-    driver->window.close();
-    QCOMPARE(fileBytes(stored::positionFile), QByteArray("-900,30\r\n"));
-}
-
-void TestMemoFlows::positionOffEveryScreenComesBack()
-{
-    writeBytes(stored::positionFile, "300000,30000\r\n");
-    calendar();
-    // The nearest place where the whole window shows: the bottom right corner, for a window
-    // whose frame is taken to be a 20 px title bar, before it is known.
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QCOMPARE(driver->window.pos(), QPoint(screen.right() + 1 - 95, screen.bottom() + 1 - (84 + 20)));
-}
-
-void TestMemoFlows::storedPositionRescued_data()
-{
-    QTest::addColumn<QString>("edge");
-    QTest::addColumn<int>("shown"); // pixels of the window's title bar left on the screen
-    QTest::addColumn<bool>("rescued");
-
-    // clang-format off
-    QTest::newRow("1 px sliver at the bottom right")   << "bottom right" << 1  << true;
-    QTest::newRow("19 px of title bar at the right")   << "right"        << 19 << true;
-    QTest::newRow("20 px of title bar at the right")   << "right"        << 20 << false;
-    QTest::newRow("19 px of title bar at the left")    << "left"         << 19 << true;
-    QTest::newRow("20 px of title bar at the left")    << "left"         << 20 << false;
-    QTest::newRow("title bar 1 px above the screen")   << "top"          << 19 << true;
-    QTest::newRow("title bar at the top")              << "top"          << 20 << false;
-    QTest::newRow("title bar at the bottom")           << "bottom"       << 20 << false;
-    QTest::newRow("title bar 1 px below the screen")   << "bottom"       << 19 << true;
-    // clang-format on
-}
-
-// The stored position is kept while the user can take hold of the window, else it comes back
-// the least way onto the screen, and that is what closing stores.
-void TestMemoFlows::storedPositionRescued()
-{
-    QFETCH(QString, edge);
-    QFETCH(int, shown);
-    QFETCH(bool, rescued);
-
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    // The window's frame before it is first shown: a title bar of 20 px assumed.
-    const QSize size(95, 84 + 20);
-    QPoint stored(screen.left() + 100, screen.top() + 100);
-    if (edge.contains(QStringLiteral("right")))
-        stored.setX(screen.right() + 1 - shown);
-    if (edge == QStringLiteral("left"))
-        stored.setX(screen.left() - size.width() + shown);
-    if (edge == QStringLiteral("top"))
-        stored.setY(screen.top() - (20 - shown));
-    if (edge.contains(QStringLiteral("bottom")))
-        stored.setY(screen.bottom() + 1 - shown);
-    writeBytes(stored::positionFile,
-               QStringLiteral("%1,%2\r\n").arg(stored.x() * 15).arg(stored.y() * 15).toLatin1());
-
-    calendar();
-    const QPoint expected =
-        rescued ? QPoint(std::clamp(stored.x(), screen.left(), screen.right() + 1 - size.width()),
-                         std::clamp(stored.y(), screen.top(), screen.bottom() + 1 - size.height()))
-                : stored;
-    QCOMPARE(driver->window.pos(), expected);
-    driver->window.close();
-    QCOMPARE(fileBytes(stored::positionFile),
-             QStringLiteral("%1,%2\r\n").arg(expected.x() * 15).arg(expected.y() * 15).toLatin1());
-}
-
-void TestMemoFlows::memoWindowsOpenOnScreen_data()
-{
-    QTest::addColumn<QString>("window");
-    QTest::addColumn<QRect>("designed"); // client area
-    QTest::newRow("day memo") << windows::dayMemo << QRect(224, 189, 408, 269);
-    QTest::newRow("to-do memo") << windows::todo << QRect(671, 30, 347, 275);
-}
-
-// At its designed place when that is wholly on the screen (title bar included), else the least
-// way onto it: at a device pixel ratio of 2 the screen is half as wide in logical pixels.
-void TestMemoFlows::memoWindowsOpenOnScreen()
-{
-    QFETCH(QString, window);
-    QFETCH(QRect, designed);
-
-    calendar();
-    if (window == windows::todo)
-        driver->openTodo();
-    else
-        doubleClick(12);
-    QWidget *w = topLevel(window);
-    QVERIFY(w);
-    QCOMPARE(w->size(), designed.size());
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect outer = w->geometry().adjusted(0, -20, 0, 0);
-    if (screen.contains(designed.adjusted(0, -20, 0, 0))) {
-        QCOMPARE(w->geometry(), designed);
-        return;
-    }
-    // On the screen along each axis; one larger than the screen starts at its edge.
-    const auto onScreen = [](int start, int size, int screenStart, int screenSize) {
-        return size > screenSize ? start == screenStart
-                                 : start >= screenStart && start + size <= screenStart + screenSize;
-    };
-    const QString where = QStringLiteral("%1,%2 %3x%4 on %5x%6")
-                              .arg(outer.x())
-                              .arg(outer.y())
-                              .arg(outer.width())
-                              .arg(outer.height())
-                              .arg(screen.width())
-                              .arg(screen.height());
-    QVERIFY2(onScreen(outer.x(), outer.width(), screen.x(), screen.width()), qPrintable(where));
-    QVERIFY2(onScreen(outer.y(), outer.height(), screen.y(), screen.height()), qPrintable(where));
-}
-
-// The program ends with its last window, and a memo window still open counts as one.
-void TestMemoFlows::memoOutlivesTheCalendar()
-{
-    calendar();
-    driver->openTodo();
-    memoBox(windows::todo)->setPlainText(QStringLiteral("still here"));
-    bool todoOpenAfterCalendar = false;
-    QTimer::singleShot(0, &driver->window, &QWidget::close);
-    QTimer::singleShot(50, this, [&] {
-        todoOpenAfterCalendar = topLevel(windows::todo) != nullptr;
-        closeWindow(windows::todo);
-    });
-    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
-    QCOMPARE(QCoreApplication::exec(), 0);
-    QVERIFY(todoOpenAfterCalendar);
-    QCOMPARE(fileBytes(stored::todoFile), QByteArray("#2005-07-14#,\"still here\"\r\n"));
-}
-
-void TestMemoFlows::labelsShowTheirWholeText_data()
-{
-    QTest::addColumn<QString>("window");
-    QTest::addColumn<QDate>("day"); // the one shown, whose date the day memo's heading names
-    QTest::newRow("calendar") << windows::calendar << QDate(2005, 7, 12);
-    QTest::newRow("day memo") << windows::dayMemo << QDate(2005, 7, 12);
-    QTest::newRow("day memo, longest heading") << windows::dayMemo << QDate(2005, 12, 28);
-    QTest::newRow("to-do memo") << windows::todo << QDate(2005, 7, 12);
-}
-
-// The substitute fonts are wider and taller than the design's in places: every label must
-// still show all of its text, inside its own rectangle and under no other control.
-void TestMemoFlows::labelsShowTheirWholeText()
-{
-    QFETCH(QString, window);
-    QFETCH(QDate, day);
-
-    calendar(day);
-    if (window == windows::todo)
-        driver->openTodo();
-    else if (window == windows::dayMemo)
-        doubleClick(day.day());
-    QWidget *w = topLevel(window);
-    QVERIFY(w);
-    const QList<QLabel *> labels = w->findChildren<QLabel *>();
-    QVERIFY(!labels.isEmpty());
-    for (const QLabel *label : labels) {
-        if (!label->isVisible())
-            continue; // draws nothing, so nothing of it can be cut
-        const QString what = label->objectName() + QStringLiteral(" \"") + label->text() + u'"';
-        // Its advance and its glyphs' height (a line's height adds leading that draws nothing).
-        const QFontMetrics fm = label->fontMetrics();
-        QVERIFY2(fm.horizontalAdvance(label->text()) <= label->contentsRect().width() &&
-                     fm.tightBoundingRect(label->text()).height() <= label->contentsRect().height(),
-                 qPrintable(what + QStringLiteral(" is larger than its label")));
-        // The pixels the text really covers, wherever they fall.
-        const QRect ink = inkOf(label);
-        QVERIFY(!ink.isEmpty());
-        QVERIFY2(label->geometry().contains(ink),
-                 qPrintable(what + QStringLiteral(" is clipped by its own edges")));
-        // Siblings made after it lie on top.
-        const QObjectList siblings = label->parentWidget()->children();
-        for (qsizetype i = siblings.indexOf(label) + 1; i < siblings.size(); ++i) {
-            const auto *other = qobject_cast<const QWidget *>(siblings[i]);
-            if (other && other->isVisible())
-                QVERIFY2(
-                    !other->geometry().intersects(ink),
-                    qPrintable(what + QStringLiteral(" is covered by ") + other->objectName()));
-        }
-    }
-}
-
-QTEST_MAIN(TestMemoFlows)
-#include "tst_memo_flows.moc"
+QTEST_MAIN(TestDailyMemo)
+#include "tst_daily_memo.moc"
