@@ -192,10 +192,9 @@ void Main::redraw()
 // Back where it was closed: top edge first, then left edge.
 void Main::placeWindow()
 {
-    const QPoint units = m_positionFile.load();
-    auto toPixels = [](int u) { return int(std::floor(double(u) / UnitsPerPixel)); };
-    move(x(), toPixels(units.y()));
-    move(toPixels(units.x()), y());
+    const QPoint stored = m_positionFile.loadPixels();
+    move(x(), stored.y());
+    move(stored.x(), y());
 
     // A window stored on a monitor that has since gone, or with a screen's edge over its title
     // bar, would open where the user cannot take hold of it; and closing it would store that
@@ -213,7 +212,7 @@ void Main::placeWindow()
 void Main::Form_Unload()
 {
     const QString error =
-        m_positionFile.save(double(x()) * UnitsPerPixel, double(y()) * UnitsPerPixel);
+        m_positionFile.savePixels(pos());
     // The program is on its way out: a dialog now would only be in the way.
     if (!error.isEmpty())
         qWarning("mossbirchpad: window position not saved: %s", qPrintable(error));
