@@ -1,4 +1,5 @@
 #include "calendar_window.h"
+#include "daily_memo_file.h"
 #include "day_cell_widget.h"
 #include "displayed_month.h"
 #include "fonts.h"
@@ -388,9 +389,14 @@ void TestCalendarWindow::todayMovesOn()
     CalendarDriver c(today);
     for (const QString &button : clicks)
         c.click(button);
+    // The same day: nothing to do. A memo written meanwhile would show at any redraw, so its
+    // missing mark tells that none came.
     const QString before = c.window.windowTitle();
-    c.fire(timer); // the same day: nothing to do
+    const YearMonth shown = readDisplayedMonth(before);
+    writeBytes(DailyMemoFile::fileNameFor(shown.y, shown.m, 3), "\"written meanwhile\"\r\n");
+    c.fire(timer);
     QCOMPARE(c.window.windowTitle(), before);
+    QVERIFY(!c.day(3)->hasMemoMark());
 
     c.now = later;
     c.fire(timer);
