@@ -811,16 +811,13 @@ void TestCalendarWindow::storedPositionRescued_data()
     QTest::addColumn<int>("shown"); // pixels of the window's title bar left on the screen
     QTest::addColumn<bool>("rescued");
 
+    // Where exactly a window is taken to be out of reach is the screen fit's, row by row; here
+    // that the window applies it, with a title bar assumed before the frame is known, and
+    // stores where it went.
     // clang-format off
     QTest::newRow("1 px sliver at the bottom right")   << "bottom right" << 1  << true;
-    QTest::newRow("19 px of title bar at the right")   << "right"        << 19 << true;
-    QTest::newRow("20 px of title bar at the right")   << "right"        << 20 << false;
-    QTest::newRow("19 px of title bar at the left")    << "left"         << 19 << true;
-    QTest::newRow("20 px of title bar at the left")    << "left"         << 20 << false;
     QTest::newRow("title bar 1 px above the screen")   << "top"          << 19 << true;
-    QTest::newRow("title bar at the top")              << "top"          << 20 << false;
     QTest::newRow("title bar at the bottom")           << "bottom"       << 20 << false;
-    QTest::newRow("title bar 1 px below the screen")   << "bottom"       << 19 << true;
     // clang-format on
 }
 
