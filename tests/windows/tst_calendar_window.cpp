@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -555,14 +556,6 @@ void TestCalendarWindow::accessibleNames()
     QCOMPARE(spoken(c.cell(1)), QString()); // no day there
     c.click(control::nextMonth);
     QCOMPARE(spoken(c.day(18)), QStringLiteral("8月18日"));
-
-    // clang-format off
-    const QList<std::pair<QString, QString>> buttons = {
-        {control::previousYear, "前の年"}, {control::previousMonth, "前の月"}, {control::currentMonth, "今月"},
-        {control::nextMonth, "次の月"}, {control::nextYear, "次の年"}, {control::todoButton, "メモ"}};
-    // clang-format on
-    for (const auto &[name, expected] : buttons)
-        QCOMPARE(spoken(c.window.findChild<QPushButton *>(name)), expected);
 }
 
 void TestCalendarWindow::keys_data()
@@ -669,17 +662,54 @@ void TestCalendarWindow::wheel()
     QCOMPARE(c.monthTitle(), title);
 }
 
+// Each button says what it does, and its tooltip names the key that does the same: pressing
+// that key goes where clicking the button goes. A button that turns the month names a key.
 void TestCalendarWindow::buttonTooltipsNameTheirKeys()
 {
-    CalendarDriver c(QDate(2005, 7, 12));
-    // clang-format off
-    const QList<std::pair<QString, QString>> tips = {
-        {control::previousYear, "前の年 (Shift+PageUp)"}, {control::previousMonth, "前の月 (PageUp)"},
-        {control::currentMonth, "今月 (Home)"}, {control::nextMonth, "次の月 (PageDown)"},
-        {control::nextYear, "次の年 (Shift+PageDown)"}, {control::todoButton, "メモ"}};
-    // clang-format on
-    for (const auto &[name, tip] : tips)
-        QCOMPARE(c.window.findChild<QPushButton *>(name)->toolTip(), tip);
+    const QDate today(2005, 7, 12);
+    QStringList names;
+    {
+        CalendarDriver c(today);
+        const QList<QPushButton *> buttons = c.window.findChildren<QPushButton *>();
+        for (const QPushButton *b : buttons)
+            names.append(b->objectName());
+    }
+    QCOMPARE(names.size(), 6);
+    for (const QString &name : names) {
+        // Away from today's month first, so that going back to it shows too.
+        CalendarDriver byClick(today);
+        byClick.click(control::nextYear);
+        byClick.click(control::nextMonth);
+        const QString before = byClick.title();
+        auto *button = byClick.window.findChild<QPushButton *>(name);
+        const QString spoken = button->accessibleName();
+        const QString tip = button->toolTip();
+        QVERIFY2(!spoken.isEmpty() && tip.startsWith(spoken), qPrintable(name + u' ' + tip));
+        byClick.click(name);
+        closeWindow(windows::todo);
+
+        const qsizetype open = tip.lastIndexOf(u'(');
+        if (open < 0 || !tip.endsWith(u')')) {
+            QVERIFY2(byClick.title() == before, qPrintable(name + QStringLiteral(" names no key")));
+            continue;
+        }
+        // Qt spells Page Up and Page Down "PgUp" and "PgDown".
+        QString named = tip.mid(open + 1, tip.size() - open - 2);
+        named.replace(QStringLiteral("PageUp"), QStringLiteral("PgUp"));
+        named.replace(QStringLiteral("PageDown"), QStringLiteral("PgDown"));
+        const QKeySequence key = QKeySequence::fromString(named, QKeySequence::PortableText);
+        QVERIFY2(key.count() == 1 && key[0].key() != Qt::Key_unknown, qPrintable(tip));
+        CalendarDriver byKey(today);
+        QVERIFY(QTest::qWaitForWindowExposed(&byKey.window));
+        byKey.click(control::nextYear);
+        byKey.click(control::nextMonth);
+        QTest::keyClick(byKey.window.windowHandle(), key[0].key(), key[0].keyboardModifiers());
+        QVERIFY2(byClick.title() != before, qPrintable(name));
+        QVERIFY2(byKey.title() == byClick.title(),
+                 qPrintable(name + u' ' + tip + QStringLiteral(": ") + byKey.title() +
+                            QStringLiteral(" by key, ") + byClick.title() +
+                            QStringLiteral(" by click")));
+    }
 }
 
 void TestCalendarWindow::dayCellsOfferToOpenTheirMemo_data()
