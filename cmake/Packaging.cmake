@@ -25,7 +25,7 @@ mbp_expect_version(${PROJECT_SOURCE_DIR}/packaging/changelog "^${PROJECT_NAME} \
 mbp_expect_version(${PROJECT_SOURCE_DIR}/data/${MBP_APP_ID}.metainfo.xml
                    "<release version=\"([^\"]+)\"")
 foreach(page ${MBP_MANPAGES})
-    mbp_expect_version(${PROJECT_SOURCE_DIR}/doc/${page} "\n\\.TH [^\n]* \"${PROJECT_NAME} ([^\"]+)\"")
+    mbp_expect_version(${PROJECT_SOURCE_DIR}/man/${page} "\n\\.TH [^\n]* \"${PROJECT_NAME} ([^\"]+)\"")
 endforeach()
 
 # Debian wants the changelog and the manual pages compressed with gzip -9, and -n leaves the
@@ -33,7 +33,7 @@ endforeach()
 find_program(MBP_GZIP gzip REQUIRED)
 set(gz_dir ${PROJECT_BINARY_DIR}/packaging)
 set(gz_files)
-foreach(source packaging/changelog doc/mossbirchpad.1 doc/mossbirchpad-launch.1)
+foreach(source packaging/changelog man/mossbirchpad.1 man/mossbirchpad-launch.1)
     get_filename_component(name ${source} NAME)
     add_custom_command(OUTPUT ${gz_dir}/${name}.gz
         COMMAND ${CMAKE_COMMAND} -E make_directory ${gz_dir}
@@ -66,7 +66,7 @@ if(BUILD_TESTING)
     foreach(page ${MBP_MANPAGES})
         add_test(NAME manpage_renders_${page}
                  COMMAND sh -c "out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l \"$0\" 2>&1 >/dev/null) && [ -z \"$out\" ] || { printf '%s\\n' \"$out\"; exit 1; }"
-                         ${PROJECT_SOURCE_DIR}/doc/${page})
+                         ${PROJECT_SOURCE_DIR}/man/${page})
         set_tests_properties(manpage_renders_${page} PROPERTIES LABELS desktop)
     endforeach()
 endif()
