@@ -42,6 +42,11 @@ fi
 (cd "$tree" && DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc)
 changes=$out/mossbirchpad_${version}_${arch}.changes
 [[ -f $changes ]] || { echo "package.sh: dpkg-buildpackage made no $changes" >&2; exit 1; }
+# The package build compiles what the package ships and nothing more.
+for objdir in "$tree"/obj-*; do
+    [[ ! -e $objdir/bench && ! -e $objdir/tests ]] ||
+        { echo "package.sh: the package build built the benchmarks or the tests" >&2; exit 1; }
+done
 
 # --- lintian ----------------------------------------------------------------------------------
 # lintian warns when run as root, so root hands it to nobody: with a copy of what the .changes
