@@ -29,11 +29,12 @@ for option in "$@"; do
         ;;
     --package)
         # dpkg-buildpackage builds the source and binary package from debian/ with
-        # debhelper, as a user through fakeroot; lintian checks them (reading the manual
-        # pages through man); autopkgtest runs debian/tests on this machine, where the test
-        # starts the installed program on Xvfb and finds its window with xdotool; dpkg-repack
-        # keeps a copy of a mossbirchpad installed before, to put it back afterwards.
-        packages+=(dpkg-dev debhelper fakeroot file lintian man-db autopkgtest dpkg-repack
+        # debhelper (needing no root: Rules-Requires-Root is no); lintian checks them,
+        # reading the manual pages through man; autopkgtest runs debian/tests on this
+        # machine, where a test starts the installed program on Xvfb and finds its window
+        # with xdotool; dpkg-repack keeps a copy of a mossbirchpad installed before, to put
+        # it back afterwards.
+        packages+=(dpkg-dev debhelper file lintian man-db autopkgtest dpkg-repack
                    xvfb xauth xdotool)
         ;;
     --fuzz)
