@@ -32,7 +32,7 @@ mkdir -p "$tree"
 if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     (cd "$src" && git ls-files -z --cached --others --exclude-standard |
         while IFS= read -r -d '' path; do
-            [[ -e $path || -L $path ]] && printf '%s\0' "$path"
+            if [[ -e $path || -L $path ]]; then printf '%s\0' "$path"; fi # not deleted
         done | tar --null --no-recursion -T - -cf -) | tar -xf - -C "$tree"
 else
     (cd "$src" && tar --exclude='./build*' --exclude='./obj-*' -cf - .) | tar -xf - -C "$tree"
@@ -124,11 +124,17 @@ cleanup() {
     fi
 }
 trap cleanup EXIT
+# apt would refuse to replace a package on hold; the hold is put back with the package.
+for p in $packages; do
+    if [[ ${selection[$p]} == hold ]]; then
+        echo "$p install" | "${root[@]}" dpkg --set-selections
+    fi
+done
 
 "${root[@]}" autopkgtest "$changes" -- null
 
 trap - EXIT
-restore
+restore || { echo "package.sh: could not put back what was installed; its copy is in $kept" >&2; exit 1; }
 system_state >"$kept/state-after"
 if ! diff -u "$kept/state-before" "$kept/state-after" >"$kept/state-diff"; then
     cat "$kept/state-diff" >&2
