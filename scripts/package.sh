@@ -88,7 +88,8 @@ system_state >"$kept/state-before"
 declare -A was_installed=() was_auto=() selection=()
 for p in $packages; do
     selection[$p]=$(dpkg --get-selections "$p" 2>/dev/null | awk '{ print $2 }')
-    [[ $(dpkg-query -W -f='${Status}' "$p" 2>/dev/null) == 'install ok installed' ]] || continue
+    # Installed, whatever its selection (a package on hold is "hold ok installed").
+    [[ $(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null) == installed ]] || continue
     was_installed[$p]=$(dpkg-query -W -f='${Version}' "$p")
     [[ -n $(apt-mark showauto "$p") ]] && was_auto[$p]=yes
     echo "package.sh: $p ${was_installed[$p]} is installed; a copy of it is put back afterwards"
