@@ -3,9 +3,7 @@
 # what this installs; debhelper compresses the manual pages and adds the changelog and the
 # copyright file.
 
-set(MBP_MANPAGES
-    mossbirchpad.1
-    mossbirchpad-launch.1)
+set(MBP_MANPAGES mossbirchpad.1 mossbirchpad-launch.1)
 
 # The desktop entry starts the program through the launcher, which gives it a working directory
 # of its own.
