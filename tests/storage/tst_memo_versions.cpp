@@ -242,11 +242,14 @@ void TestMemoVersions::versionArrivingByRenameIsSeen()
     pollfd waiting{fd, POLLIN, 0};
     QCOMPARE(::poll(&waiting, 1, 0), 0);
 
-    QVERIFY(QDir().mkdir(u"elsewhere"_s));
-    writeBytes(u"elsewhere/a"_s, StoredYotei);
-    writeBytes(u"elsewhere/b"_s, StoredYotei);
-    QVERIFY(QFile::rename(u"elsewhere/a"_s, stemOf(Day13) + u".sync-conflict-20261213-101530-ABCDEF7.dat"_s));
-    QVERIFY(QFile::rename(u"elsewhere/b"_s, Day13));
+    // Written outside the folder, on the same file system, so that only the renames happen in it.
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    writeBytes(elsewhere.filePath(u"a"_s), StoredYotei);
+    writeBytes(elsewhere.filePath(u"b"_s), StoredYotei);
+    QCOMPARE(::poll(&waiting, 1, 0), 0);
+    QVERIFY(QFile::rename(elsewhere.filePath(u"a"_s), stemOf(Day13) + u".sync-conflict-20261213-101530-ABCDEF7.dat"_s));
+    QVERIFY(QFile::rename(elsewhere.filePath(u"b"_s), Day13));
 
     QCOMPARE(::poll(&waiting, 1, 0), 1);
     QCOMPARE(overview.versionCounts(2026, 12), (QMap<int, int>{{13, 1}}));
