@@ -15,6 +15,8 @@ usage="usage: $0 [--tests] [--package] [--fuzz]"
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
+    # The eras of the Japanese calendar, and the memo tool's iCalendar export.
+    libicu-dev libical-dev
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
 )
 for option in "$@"; do
@@ -25,7 +27,10 @@ for option in "$@"; do
                    dbus-daemon at-spi2-core python3-pyatspi
                    # bench/startup.py measures peak memory with /usr/bin/time and ends the
                    # runs with pkill.
-                   time procps)
+                   time procps
+                   # Today's memo as a notification goes to a real notification server, and
+                   # the memo tool's iCalendar export is read back by an independent parser.
+                   dunst python3-icalendar)
         ;;
     --package)
         # CPack reads the libraries' dependencies with dpkg-shlibdeps, and picks the files

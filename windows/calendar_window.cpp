@@ -302,6 +302,11 @@ void Main::showMonth(int y, int m)
 {
     setWindowTitle(displayedMonthText(y, m));
     m_label2->setText(displayedMonthText(y, m));
+    // The title bar may be too narrow for the title, or show none: the month and its era are
+    // at hand over the weekday header, and for a screen reader on the window.
+    const QString month = monthWithEra(m_eras, y, m);
+    m_label1->setToolTip(month);
+    setAccessibleDescription(month);
     calender(y, m);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock.h"
+#include "japanese_era.h"
 #include "memo_overview.h"
 #include "save_question.h"
 #include "window_position_file.h"
@@ -78,6 +79,7 @@ private:
     SaveAsker m_ask;
     WindowPositionFile m_positionFile;
     MemoOverview m_memos;
+    JapaneseEra m_eras;
     QDate m_drawnOn;     // the clock's day at the last draw
     int m_wheelRest = 0; // wheel movement short of a whole notch, in eighths of a degree
     QTimer *m_todayCheck;

@@ -1,0 +1,127 @@
+#include "calendar_window.h"
+#include "daily_memo.h"
+#include "fonts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace mbp;
+
+// The shown month and day with their era: where the title bar has no room for the title, and
+// for the forms that ask for the Japanese year.
+class TestEraTexts : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void calendarNamesItsMonth_data();
+    void calendarNamesItsMonth();
+    void memoHeadingNamesItsDay_data();
+    void memoHeadingNamesItsDay();
+
+private:
+    std::unique_ptr<QTemporaryDir> workDir;
+};
+
+void TestEraTexts::initTestCase()
+{
+    installFontSubstitutes();
+}
+
+void TestEraTexts::init()
+{
+    workDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(workDir->isValid());
+    QVERIFY(QDir::setCurrent(workDir->path()));
+}
+
+void TestEraTexts::cleanup()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->inherits("mbp::MemoWindow"))
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestEraTexts::calendarNamesItsMonth_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QString>("month");
+
+    // clang-format off
+    QTest::newRow("at start")            << QDate(2026, 12, 13) << QStringList{}
+                                         << "2026年12月（令和8年）";
+    QTest::newRow("a month back")        << QDate(2026, 12, 13) << QStringList{"Command1"}
+                                         << "2026年11月（令和8年）";
+    QTest::newRow("into Heisei by year") << QDate(2019, 5, 13)  << QStringList{"Command3"}
+                                         << "2018年5月（平成30年）";
+    QTest::newRow("back over Reiwa's start") << QDate(2019, 5, 13) << QStringList{"Command1"}
+                                         << "2019年4月（平成31年）";
+    QTest::newRow("back to today")       << QDate(2019, 5, 13)
+                                         << QStringList{"Command3", "Command5"}
+                                         << "2019年5月（令和元年）";
+    // clang-format on
+}
+
+void TestEraTexts::calendarNamesItsMonth()
+{
+    QFETCH(QDate, today);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, month);
+
+    Main window([today] { return today; });
+    window.Form_Load();
+    window.show();
+    for (const QString &name : buttons) {
+        auto *button = window.findChild<QPushButton *>(name);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    auto *header = window.findChild<QLabel *>(QStringLiteral("Label1"));
+    QCOMPARE(header->text(), "月火水木金土日");
+    QCOMPARE(header->toolTip(), month);
+    QCOMPARE(window.accessibleDescription(), month);
+}
+
+void TestEraTexts::memoHeadingNamesItsDay_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("date");
+
+    // clang-format off
+    QTest::newRow("Christmas Eve 2026") << QDate(2026, 12, 24)
+                                        << " 2026年 12月 24日の予定" << "2026年12月24日（木） 令和8年";
+    QTest::newRow("first day of Reiwa") << QDate(2019, 5, 1)
+                                        << " 2019年 5月 1日の予定"   << "2019年5月1日（水） 令和元年";
+    QTest::newRow("before Meiji")       << QDate(1850, 7, 4)
+                                        << " 1850年 7月 4日の予定"   << "1850年7月4日（木）";
+    // clang-format on
+}
+
+void TestEraTexts::memoHeadingNamesItsDay()
+{
+    QFETCH(QDate, day);
+    QFETCH(QString, heading);
+    QFETCH(QString, date);
+
+    auto *memo = new DailyMemo;
+    memo->show();
+    // Another day first: the texts must follow the day shown, not the first one.
+    QVERIFY(memo->loadDay(2000, 1, 1));
+    QVERIFY(memo->loadDay(day.year(), day.month(), day.day()));
+    auto *label = memo->findChild<QLabel *>(QStringLiteral("Label1"));
+    QCOMPARE(label->text(), heading);
+    QCOMPARE(label->toolTip(), date);
+    QCOMPARE(label->accessibleDescription(), date);
+}
+
+QTEST_MAIN(TestEraTexts)
+#include "tst_era_texts.moc"
