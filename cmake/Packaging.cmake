@@ -4,7 +4,7 @@
 
 set(MBP_MAINTAINER "mossbirchpad developers <mossbirchpad@users.noreply.github.com>")
 set(MBP_HOMEPAGE https://github.com/mossbirchpad/mossbirchpad)
-set(MBP_MANPAGES mossbirchpad.1 mossbirchpad-launch.1)
+set(MBP_MANPAGES mossbirchpad.1 mossbirchpad-launch.1 mossbirchpad-memos.1)
 
 # The version is written down in a few files besides project(); each must name this version.
 # mbp_expect_version(<file> <regex whose first group is the version>)
@@ -33,7 +33,7 @@ endforeach()
 find_program(MBP_GZIP gzip REQUIRED)
 set(gz_dir ${PROJECT_BINARY_DIR}/packaging)
 set(gz_files)
-foreach(source packaging/changelog doc/mossbirchpad.1 doc/mossbirchpad-launch.1)
+foreach(source packaging/changelog doc/mossbirchpad.1 doc/mossbirchpad-launch.1 doc/mossbirchpad-memos.1)
     get_filename_component(name ${source} NAME)
     add_custom_command(OUTPUT ${gz_dir}/${name}.gz
         COMMAND ${CMAKE_COMMAND} -E make_directory ${gz_dir}
