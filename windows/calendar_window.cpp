@@ -156,8 +156,10 @@ void Main::Form_Load()
 void Main::checkToday()
 {
     armMidnightCheck();
-    if (m_today() != m_drawnOn)
+    if (m_today() != m_drawnOn) {
         redraw();
+        Q_EMIT dayTurned(m_drawnOn);
+    }
 }
 
 // The clock only tells the day; when the next one begins is asked of the system's clock. Should
@@ -400,6 +402,13 @@ void Main::Text_dblclick(int n)
     const double d = std::floor(numericValue(m_cells[n - 1]->text()));
     if (d < 1)
         return;
+    openMemo(QDate(y, m, int(d)));
+}
+
+void Main::openMemo(QDate day)
+{
+    if (!day.isValid())
+        return;
     if (!m_dailyMemo) {
         m_dailyMemo = new DailyMemo(m_ask);
         // The day's mark and tooltip follow the memo as soon as it is stored.
@@ -408,7 +417,7 @@ void Main::Text_dblclick(int n)
     m_dailyMemo->show();
     m_dailyMemo->raise();
     m_dailyMemo->activateWindow();
-    m_dailyMemo->loadDay(y, m, int(d));
+    m_dailyMemo->loadDay(day.year(), day.month(), day.day());
 }
 
 } // namespace mbp

@@ -48,6 +48,12 @@ public:
     QStringList saveForShutdown();
     // Comes to the front, as a second start in the same directory asks.
     void bringToFront();
+    // Opens the memo of a day, as double-clicking its cell does, whatever month is shown.
+    void openMemo(QDate day);
+
+Q_SIGNALS:
+    // The clock has reached another day since the last draw.
+    void dayTurned(QDate today);
 
 public Q_SLOTS:
     void Command1_Click(); // previous month
