@@ -9,7 +9,6 @@
 #include "todays_memo_notice.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTimer>
@@ -63,7 +62,7 @@ int main(int argc, char *argv[])
     });
 
     // Today's memo as a notification, at start and when the day turns; its action opens it.
-    mbp::DesktopNotifier notifier(QDBusConnection::sessionBus());
+    mbp::DesktopNotifier notifier;
     mbp::TodaysMemoNotice notice(&notifier);
     QObject::connect(&window, &mbp::Main::dayTurned, &notice, &mbp::TodaysMemoNotice::offer);
     QObject::connect(&notice, &mbp::TodaysMemoNotice::openRequested, &window,

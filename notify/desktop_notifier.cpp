@@ -31,25 +31,24 @@ QString asBody(const QString &text, const QStringList &capabilities)
 
 } // namespace
 
-DesktopNotifier::DesktopNotifier(QDBusConnection bus, QObject *parent)
-    : Notifier(parent), m_bus(std::move(bus))
-{
-}
+DesktopNotifier::DesktopNotifier(QObject *parent) : Notifier(parent) {}
 
 void DesktopNotifier::send(const QString &summary, const QString &body, const QString &actionLabel)
 {
-    if (!m_bus.isConnected())
+    if (!m_bus)
+        m_bus = QDBusConnection::sessionBus();
+    if (!m_bus->isConnected())
         return;
     if (!m_listening) {
         // Before the first notification goes out, so that no answer to it can be missed.
-        m_bus.connect(Service, Path, Interface, QStringLiteral("ActionInvoked"), this,
+        m_bus->connect(Service, Path, Interface, QStringLiteral("ActionInvoked"), this,
                       SLOT(onActionInvoked(uint, QString)));
-        m_bus.connect(Service, Path, Interface, QStringLiteral("NotificationClosed"), this,
+        m_bus->connect(Service, Path, Interface, QStringLiteral("NotificationClosed"), this,
                       SLOT(onClosed(uint, uint)));
         m_listening = true;
     }
     auto *watcher =
-        new QDBusPendingCallWatcher(m_bus.asyncCall(call(QStringLiteral("GetCapabilities"))), this);
+        new QDBusPendingCallWatcher(m_bus->asyncCall(call(QStringLiteral("GetCapabilities"))), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, watcher, summary, body, actionLabel] {
                 watcher->deleteLater();
@@ -73,7 +72,7 @@ void DesktopNotifier::notify(const QStringList &capabilities, const QString &sum
     message << QStringLiteral("mossbirchpad") << m_shown
             << QStringLiteral("io.github.mossbirchpad.mossbirchpad") << summary
             << asBody(body, capabilities) << actions << hints << int(-1);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(message), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
         const QDBusPendingReply<uint> reply = *watcher;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace mbp {
 
 // Shows a notification through the desktop's notification server (the freedesktop
@@ -29,7 +31,9 @@ Q_SIGNALS:
 class DesktopNotifier : public Notifier {
     Q_OBJECT
 public:
-    explicit DesktopNotifier(QDBusConnection bus, QObject *parent = nullptr);
+    // The session bus is first asked for at the first send: where there is none, looking for
+    // it may take a while, and that must not hold up the window.
+    explicit DesktopNotifier(QObject *parent = nullptr);
 
     void send(const QString &summary, const QString &body, const QString &actionLabel) override;
 
@@ -41,7 +45,7 @@ private:
     void notify(const QStringList &capabilities, const QString &summary, const QString &body,
                 const QString &actionLabel);
 
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus;
     bool m_listening = false;
     uint m_shown = 0; // the server's id of the notification on screen, or 0
 };

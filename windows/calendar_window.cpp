@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -245,6 +246,18 @@ void Main::bringToFront()
         window->raise();
         window->activateWindow();
     }
+}
+
+bool Main::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (m_label1->geometry().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), m_label1->toolTip(), this, m_label1->geometry());
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void Main::closeEvent(QCloseEvent *event)

@@ -65,6 +65,9 @@ public Q_SLOTS:
     void Text_dblclick(int n);
 
 protected:
+    // The weekday header lets the mouse through to the day cells it overlaps; its tooltip,
+    // the month with its era, shows over it all the same.
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // PageUp and PageDown go a month back and on, with Shift a year; Home returns to the
     // current month. The window takes no focus for this: it gets the keys when it is active.

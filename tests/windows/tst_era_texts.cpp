@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 using namespace mbp;
 
@@ -23,6 +25,8 @@ private Q_SLOTS:
     void calendarNamesItsMonth();
     void memoHeadingNamesItsDay_data();
     void memoHeadingNamesItsDay();
+    void headerTooltipShowsUnderThePointer_data();
+    void headerTooltipShowsUnderThePointer();
 
 private:
     std::unique_ptr<QTemporaryDir> workDir;
@@ -121,6 +125,37 @@ void TestEraTexts::memoHeadingNamesItsDay()
     QCOMPARE(label->text(), heading);
     QCOMPARE(label->toolTip(), date);
     QCOMPARE(label->accessibleDescription(), date);
+}
+
+void TestEraTexts::headerTooltipShowsUnderThePointer_data()
+{
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QString>("tip");
+
+    // December 2026 begins on a Tuesday; the 9th is a plain Wednesday in the second row.
+    // clang-format off
+    QTest::newRow("over the header's letters")       << QPoint(40, 4)  << "2026年12月（令和8年）";
+    QTest::newRow("over the header's right end")     << QPoint(90, 6)  << "2026年12月（令和8年）";
+    QTest::newRow("over a plain day below")          << QPoint(37, 25) << "";
+    // clang-format on
+}
+
+// The tooltip goes, as Qt sends it, to the widget under the pointer and on to its parents.
+void TestEraTexts::headerTooltipShowsUnderThePointer()
+{
+    QFETCH(QPoint, pointer);
+    QFETCH(QString, tip);
+    Main window([] { return QDate(2026, 12, 13); });
+    window.Form_Load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QToolTip::hideText();
+    QWidget *under = window.childAt(pointer);
+    QWidget *target = under ? under : &window;
+    const QPoint local = target->mapFrom(&window, pointer);
+    QHelpEvent help(QEvent::ToolTip, local, window.mapToGlobal(pointer));
+    QApplication::sendEvent(target, &help);
+    QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), tip);
 }
 
 QTEST_MAIN(TestEraTexts)
