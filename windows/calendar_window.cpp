@@ -8,6 +8,7 @@
 #include "screen_fit.h"
 #include "todo_memo.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,6 +53,26 @@ QColor toColor(CellColour colour)
     return QColor(0, 0, 0);
 }
 
+// What a screen reader asks of the calendar window: its description is the shown month with
+// its era, worked out when asked.
+class MainAccessible : public QAccessibleWidget {
+public:
+    explicit MainAccessible(Main *main) : QAccessibleWidget(main) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description)
+            return static_cast<Main *>(widget())->shownMonthWithEra();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *accessibleCalendar(const QString &, QObject *object)
+{
+    if (auto *main = qobject_cast<Main *>(object))
+        return new MainAccessible(main);
+    return nullptr;
+}
+
 } // namespace
 
 Main::Main(Clock today, SaveAsker ask, QWidget *parent)
@@ -63,6 +84,8 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
     // window: Qt leaves tool windows out when it looks for the last window, and closing the
     // calendar would otherwise leave the program running with nothing on screen.
     setAttribute(Qt::WA_QuitOnClose, true);
+    static const bool accessibleInstalled = (QAccessible::installFactory(accessibleCalendar), true);
+    Q_UNUSED(accessibleInstalled);
     setObjectName(QStringLiteral("Main"));
     setFixedSize(px(1425), px(1260));
     setCursor(Qt::ArrowCursor);
@@ -248,12 +271,21 @@ void Main::bringToFront()
     }
 }
 
+QString Main::shownMonthWithEra()
+{
+    const auto [y, m] = readDisplayedMonth(m_label2->text());
+    return monthWithEra(m_eras, y, m);
+}
+
+// The title bar may be too narrow for the title, or show none (openbox at this size): the
+// month and its era are at hand over the weekday header, and for a screen reader as the
+// window's description.
 bool Main::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         const auto *help = static_cast<QHelpEvent *>(event);
         if (m_label1->geometry().contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), m_label1->toolTip(), this, m_label1->geometry());
+            QToolTip::showText(help->globalPos(), shownMonthWithEra(), this, m_label1->geometry());
             return true;
         }
     }
@@ -317,11 +349,6 @@ void Main::showMonth(int y, int m)
 {
     setWindowTitle(displayedMonthText(y, m));
     m_label2->setText(displayedMonthText(y, m));
-    // The title bar may be too narrow for the title, or show none: the month and its era are
-    // at hand over the weekday header, and for a screen reader on the window.
-    const QString month = monthWithEra(m_eras, y, m);
-    m_label1->setToolTip(month);
-    setAccessibleDescription(month);
     calender(y, m);
 }
 

@@ -50,6 +50,10 @@ public:
     void bringToFront();
     // Opens the memo of a day, as double-clicking its cell does, whatever month is shown.
     void openMemo(QDate day);
+    // "2026年12月（令和8年）": the shown month with its era, for the header's tooltip and for
+    // screen readers. Worked out only when asked: ICU's calendar costs megabytes and
+    // milliseconds that the start-up has no room for.
+    QString shownMonthWithEra();
 
 Q_SIGNALS:
     // The clock has reached another day since the last draw.

@@ -2,6 +2,7 @@
 #include "daily_memo.h"
 #include "fonts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -12,6 +13,22 @@
 #include <QToolTip>
 
 using namespace mbp;
+
+namespace {
+
+// The tooltip shown for the pointer at a point of the window. As Qt does, the request goes to
+// the widget under the pointer and on to its parents.
+QString toolTipAt(QWidget &window, QPoint pointer)
+{
+    QToolTip::hideText();
+    QWidget *under = window.childAt(pointer);
+    QWidget *target = under ? under : &window;
+    QHelpEvent help(QEvent::ToolTip, target->mapFrom(&window, pointer), window.mapToGlobal(pointer));
+    QApplication::sendEvent(target, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+} // namespace
 
 // The shown month and day with their era: where the title bar has no room for the title, and
 // for the forms that ask for the Japanese year.
@@ -90,8 +107,11 @@ void TestEraTexts::calendarNamesItsMonth()
     }
     auto *header = window.findChild<QLabel *>(QStringLiteral("Label1"));
     QCOMPARE(header->text(), "月火水木金土日");
-    QCOMPARE(header->toolTip(), month);
-    QCOMPARE(window.accessibleDescription(), month);
+    QCOMPARE(toolTipAt(window, QPoint(40, 4)), month);
+    // What a screen reader reads as the window's description.
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(&window);
+    QVERIFY(spoken);
+    QCOMPARE(spoken->text(QAccessible::Description), month);
 }
 
 void TestEraTexts::memoHeadingNamesItsDay_data()
@@ -149,13 +169,7 @@ void TestEraTexts::headerTooltipShowsUnderThePointer()
     window.Form_Load();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QToolTip::hideText();
-    QWidget *under = window.childAt(pointer);
-    QWidget *target = under ? under : &window;
-    const QPoint local = target->mapFrom(&window, pointer);
-    QHelpEvent help(QEvent::ToolTip, local, window.mapToGlobal(pointer));
-    QApplication::sendEvent(target, &help);
-    QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), tip);
+    QCOMPARE(toolTipAt(window, pointer), tip);
 }
 
 QTEST_MAIN(TestEraTexts)
