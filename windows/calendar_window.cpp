@@ -180,10 +180,8 @@ void Main::Form_Load()
 void Main::checkToday()
 {
     armMidnightCheck();
-    if (m_today() != m_drawnOn) {
+    if (m_today() != m_drawnOn)
         redraw();
-        Q_EMIT dayTurned(m_drawnOn);
-    }
 }
 
 // The clock only tells the day; when the next one begins is asked of the system's clock. Should
@@ -354,6 +352,7 @@ void Main::showMonth(int y, int m)
 
 void Main::calender(int y, int m)
 {
+    const QDate drawnBefore = m_drawnOn;
     m_drawnOn = m_today();
     const MonthGrid grid = mbp::calender(y, m, m_drawnOn);
     const QMap<int, QString> memos = m_memos.firstLines(y, m);
@@ -381,6 +380,10 @@ void Main::calender(int y, int m)
             spoken += u' ' + from.tooltip;
         cell->setAccessibleName(spoken);
     }
+    // Whichever draw sees the new day first tells it: a click just after midnight comes
+    // before the clock check.
+    if (drawnBefore.isValid() && m_drawnOn != drawnBefore)
+        Q_EMIT dayTurned(m_drawnOn);
 }
 
 // Years outside 100..9999 cannot be read back from the title by position, so the buttons stop

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void dayTurnedOncePerNewDay();
+    void dayTurnedByAClickBeforeTheClockCheck();
     void openMemoShowsThatDayWhateverTheMonth();
 
 private:
@@ -67,6 +68,25 @@ void TestDaySignals::dayTurnedOncePerNewDay()
     minuteCheck();
     QCOMPARE(turned.size(), 2);
     QCOMPARE(turned[1][0].toDate(), QDate(2027, 1, 1));
+}
+
+void TestDaySignals::dayTurnedByAClickBeforeTheClockCheck()
+{
+    QDate now(2026, 12, 13);
+    Main window([&now] { return now; });
+    window.Form_Load();
+    window.show();
+    QSignalSpy turned(&window, &Main::dayTurned);
+    QTest::keyClick(&window, Qt::Key_PageDown);
+    QCOMPARE(turned.size(), 0); // a draw on the same day
+    now = QDate(2026, 12, 14);
+    QTest::keyClick(&window, Qt::Key_PageUp); // a second after midnight
+    QCOMPARE(turned.size(), 1);
+    QCOMPARE(turned[0][0].toDate(), QDate(2026, 12, 14));
+    auto *timer = window.findChild<QTimer *>(QStringLiteral("todayCheck"));
+    QTimerEvent event(timer->timerId());
+    QCoreApplication::sendEvent(timer, &event);
+    QCOMPARE(turned.size(), 1); // told once
 }
 
 void TestDaySignals::openMemoShowsThatDayWhateverTheMonth()
