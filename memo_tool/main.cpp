@@ -192,7 +192,11 @@ int main(int argc, char *argv[])
     if (!target.isEmpty() && target != QStringLiteral("-")) {
         const QFileInfo targetInfo(target);
         target = targetInfo.absoluteFilePath();
-        if (QFileInfo(targetInfo.absolutePath()).canonicalFilePath() == calendarFolder)
+        // A link elsewhere to a file in the folder counts as the folder.
+        const QString targetFolder =
+            targetInfo.exists() ? QFileInfo(targetInfo.canonicalFilePath()).absolutePath()
+                                : QFileInfo(targetInfo.absolutePath()).canonicalFilePath();
+        if (targetFolder == calendarFolder)
             return wrongCommandLine(
                 QStringLiteral("will not write into the calendar's folder: %1").arg(target));
     }

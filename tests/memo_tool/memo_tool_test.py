@@ -200,7 +200,9 @@ class MemoToolTest(unittest.TestCase):
             self.assertEqual(done.returncode, 0, done.stderr.decode())
         # A relative file name is taken from where the tool was started.
         self.assertEqual(sorted(os.listdir(elsewhere)), ["out.ics", "out.txt"])
-        for target in (os.path.join(self.folder, "x.ics"), "x.ics"):
+        os.symlink(os.path.join(self.folder, "todo.dat"), os.path.join(elsewhere, "link.ics"))
+        for target in (os.path.join(self.folder, "x.ics"), "x.ics",
+                       os.path.join(elsewhere, "link.ics")):
             with self.subTest(target):
                 done = run("--dir", ".", "export", "--ics", target, cwd=self.folder)
                 self.assertEqual(done.returncode, 2)
