@@ -59,6 +59,10 @@ install(CODE "
             COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:mossbirchpad>\"
             COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(
+            COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:mossbirchpad-memos>\"
+            COMMAND_ERROR_IS_FATAL ANY)
     endif()")
 
 if(BUILD_TESTING)
