@@ -228,6 +228,18 @@ class MemoToolTest(unittest.TestCase):
                 self.assertEqual(done.returncode, 0, done.stderr.decode())
                 self.assertEqual(done.stdout.decode(), f"2026-01-01 (木) {memo}\n")
 
+    def test_output_that_cannot_be_written_fails(self):
+        store(self.folder, datetime.date(2026, 1, 1), "元日")
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run([TOOL, "--dir", self.folder, "list"], stdout=full,
+                                  stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"standard output", done.stderr)
+        missing = os.path.join(self.scratch.name, "no-such-folder", "memos.ics")
+        done = run("--dir", self.folder, "export", "--ics", missing)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(missing.encode(), done.stderr)
+
     def test_command_line(self):
         cases = [
             ("help", ["--help"], 0, b"search WORDS"),
