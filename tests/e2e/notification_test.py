@@ -3,6 +3,7 @@
 test's own Xvfb and session bus.
 
 usage: notification_test.py PREFIX CASE
+       notification_test.py --list
 """
 
 import datetime
@@ -33,6 +34,14 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 """
 
 NOTIFICATIONS = "org.freedesktop.Notifications"
+
+# The cases by name, each put here by @case where it is defined; CTest asks for them (--list).
+CASES = {}
+
+
+def case(function):
+    CASES[function.__name__] = function
+    return function
 
 
 def weekday(day):
@@ -109,6 +118,7 @@ def received(log):
         return f.read()
 
 
+@case
 def todays_memo_notification(desktop, prefix, work, session, scratch):
     """The server gets today's memo, once, and its action 開く opens the memo window."""
     today = datetime.date.today()
@@ -134,6 +144,7 @@ def todays_memo_notification(desktop, prefix, work, session, scratch):
     check("member=ActionInvoked" in session.monitored(), "dunst sent no ActionInvoked")
 
 
+@case
 def no_notification_server(desktop, prefix, work, session, scratch):
     """Without a server nothing is shown, nothing is started, and the calendar does not wait."""
     today = datetime.date.today()
@@ -151,10 +162,10 @@ def no_notification_server(desktop, prefix, work, session, scratch):
     check(proc.poll() is None, "the calendar ended")
 
 
-CASES = {f.__name__: f for f in (todays_memo_notification, no_notification_server)}
-
-
 def main():
+    if sys.argv[1:] == ["--list"]:
+        print(";".join(CASES))
+        return
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:
         sys.exit(f"usage: {sys.argv[0]} PREFIX {{{'|'.join(CASES)}}}")
     prefix, case = os.path.abspath(sys.argv[1]), sys.argv[2]

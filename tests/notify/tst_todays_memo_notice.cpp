@@ -3,11 +3,12 @@
 #include "todays_memo_notice.h"
 
 #include "file_bytes.h"
+#include "scratch_folder.h"
 
-#include <QDir>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace mbp;
 
@@ -51,14 +52,13 @@ private Q_SLOTS:
     void actionOpensTheDayItWasSentFor();
 
 private:
-    std::unique_ptr<QTemporaryDir> workDir;
+    std::optional<ScratchFolder> scratch;
 };
 
 void TestTodaysMemoNotice::init()
 {
-    workDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(workDir->isValid());
-    QVERIFY(QDir::setCurrent(workDir->path()));
+    scratch.emplace();
+    QVERIFY(scratch->isReady());
 }
 
 void TestTodaysMemoNotice::summary_data()

@@ -1,10 +1,11 @@
 #include "memo_archive.h"
 
 #include "file_bytes.h"
+#include "scratch_folder.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -39,14 +40,13 @@ private Q_SLOTS:
     void todoMemoOnlyWhenAsked();
 
 private:
-    std::unique_ptr<QTemporaryDir> workDir;
+    std::optional<ScratchFolder> scratch;
 };
 
 void TestMemoArchive::init()
 {
-    workDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(workDir->isValid());
-    QVERIFY(QDir::setCurrent(workDir->path()));
+    scratch.emplace();
+    QVERIFY(scratch->isReady());
 }
 
 void TestMemoArchive::dayOfMemoFile_data()

@@ -3,11 +3,11 @@
 
 #include "child_process.h"
 #include "file_bytes.h"
+#include "scratch_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -80,19 +80,18 @@ private Q_SLOTS:
     void recoveryKeepsTheTextInUtf8();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    QString startDir = QDir::currentPath();
+    std::optional<ScratchFolder> scratch;
 };
 
 void TestMemoFiles::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(dir->path()));
+    scratch.emplace();
+    QVERIFY(scratch->isReady());
 }
 
 void TestMemoFiles::cleanup()
 {
-    QDir::setCurrent(startDir);
+    scratch.reset();
 }
 
 void TestMemoFiles::saveNeverDestroysUnseenText_data()
@@ -250,7 +249,7 @@ void TestMemoFiles::unreadableForTheUserIsNeverWritten()
     const QByteArray stored("\"secret plans\"\r\n");
     writeBytes(july12, stored);
     QVERIFY(QFile::setPermissions(july12, {}));
-    QVERIFY(QFile::setPermissions(dir->path(), QFile::Permissions::fromInt(0x7777)));
+    QVERIFY(QFile::setPermissions(scratch->path(), QFile::Permissions::fromInt(0x7777)));
     const bool verdict = inChild([] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             return false;
@@ -270,7 +269,7 @@ void TestMemoFiles::failedSaveOfUntouchedMemoAsksNothing()
     writeBytes(july12, "\"kept\"\r\n");
     const QString shown = file.load();
     // Everyone may read the folder, nobody but root may write to it.
-    QVERIFY(QFile::setPermissions(dir->path(), QFile::Permissions::fromInt(0x5055)));
+    QVERIFY(QFile::setPermissions(scratch->path(), QFile::Permissions::fromInt(0x5055)));
     const bool verdict = inChild([&] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             return false;
@@ -280,7 +279,7 @@ void TestMemoFiles::failedSaveOfUntouchedMemoAsksNothing()
         return !untouched && edited && edited->kind == Kind::CannotWrite &&
                edited->cause == FileError::NoPermission;
     });
-    QVERIFY(QFile::setPermissions(dir->path(), QFile::Permissions::fromInt(0x7700)));
+    QVERIFY(QFile::setPermissions(scratch->path(), QFile::Permissions::fromInt(0x7700)));
     QVERIFY(verdict);
     QCOMPARE(fileBytes(july12), QByteArray("\"kept\"\r\n"));
 }

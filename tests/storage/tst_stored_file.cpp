@@ -2,11 +2,11 @@
 
 #include "child_process.h"
 #include "file_bytes.h"
+#include "scratch_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -65,19 +65,18 @@ private Q_SLOTS:
     void siblingNamesNeverTakeAnExistingName();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    QString startDir = QDir::currentPath();
+    std::optional<ScratchFolder> scratch;
 };
 
 void TestStoredFile::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(dir->path()));
+    scratch.emplace();
+    QVERIFY(scratch->isReady());
 }
 
 void TestStoredFile::cleanup()
 {
-    QDir::setCurrent(startDir);
+    scratch.reset();
 }
 
 void TestStoredFile::readsOnlyRegularFiles_data()
@@ -198,7 +197,7 @@ void TestStoredFile::fullDiskKeepsEarlierFile()
 {
     if (geteuid() != 0)
         QSKIP("mounting a small file system needs root");
-    const QString small = dir->filePath(u"small"_s);
+    const QString small = scratch->filePath(u"small"_s);
     QVERIFY(QDir().mkdir(small));
     const bool verdict = inChild([&] {
         if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
@@ -219,7 +218,7 @@ void TestStoredFile::vanishedFolderIsNamed()
 {
     QVERIFY(QDir().mkdir(u"gone"_s));
     QVERIFY(QDir::setCurrent(u"gone"_s));
-    QVERIFY(QDir(dir->path()).rmdir(u"gone"_s));
+    QVERIFY(QDir(scratch->path()).rmdir(u"gone"_s));
     QCOMPARE(replaceStoredFile(u"todo.dat"_s, "x").error, FileError::FolderGone);
 }
 

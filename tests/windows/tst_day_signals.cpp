@@ -1,13 +1,13 @@
 #include "calendar_window.h"
 #include "fonts.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QLabel>
+#include "calendar_driver.h"
+#include "scratch_folder.h"
+
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
+
+#include <optional>
 
 using namespace mbp;
 
@@ -24,87 +24,62 @@ private Q_SLOTS:
     void openMemoShowsThatDayWhateverTheMonth();
 
 private:
-    std::unique_ptr<QTemporaryDir> workDir;
+    std::optional<ScratchFolder> scratch;
 };
 
 void TestDaySignals::init()
 {
-    workDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(workDir->isValid());
-    QVERIFY(QDir::setCurrent(workDir->path()));
+    scratch.emplace();
+    QVERIFY(scratch->isReady());
 }
 
 void TestDaySignals::cleanup()
 {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows)
-        if (w->inherits("mbp::MemoWindow"))
-            w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeWindow(windows::dayMemo);
 }
 
 void TestDaySignals::dayTurnedOncePerNewDay()
 {
-    QDate now(2026, 12, 13);
-    Main window([&now] { return now; });
-    window.Form_Load();
-    window.show();
-    QSignalSpy turned(&window, &Main::dayTurned);
-    auto minuteCheck = [&window] {
-        auto *timer = window.findChild<QTimer *>(QStringLiteral("todayCheck"));
-        QVERIFY(timer && timer->isActive());
-        QTimerEvent event(timer->timerId());
-        QCoreApplication::sendEvent(timer, &event);
-    };
+    CalendarDriver calendar(QDate(2026, 12, 13));
+    QSignalSpy turned(&calendar.window, &Main::dayTurned);
 
-    minuteCheck();
+    calendar.fire(control::todayCheck);
     QCOMPARE(turned.size(), 0); // the same day
-    now = QDate(2026, 12, 14);
-    minuteCheck();
-    minuteCheck();
+    calendar.now = QDate(2026, 12, 14);
+    calendar.fire(control::todayCheck);
+    calendar.fire(control::todayCheck);
     QCOMPARE(turned.size(), 1);
     QCOMPARE(turned[0][0].toDate(), QDate(2026, 12, 14));
-    now = QDate(2027, 1, 1); // a machine that slept over the new year
-    minuteCheck();
+    calendar.now = QDate(2027, 1, 1); // a machine that slept over the new year
+    calendar.fire(control::todayCheck);
     QCOMPARE(turned.size(), 2);
     QCOMPARE(turned[1][0].toDate(), QDate(2027, 1, 1));
 }
 
 void TestDaySignals::dayTurnedByAClickBeforeTheClockCheck()
 {
-    QDate now(2026, 12, 13);
-    Main window([&now] { return now; });
-    window.Form_Load();
-    window.show();
-    QSignalSpy turned(&window, &Main::dayTurned);
-    QTest::keyClick(&window, Qt::Key_PageDown);
+    CalendarDriver calendar(QDate(2026, 12, 13));
+    QSignalSpy turned(&calendar.window, &Main::dayTurned);
+    calendar.click(control::nextMonth);
     QCOMPARE(turned.size(), 0); // a draw on the same day
-    now = QDate(2026, 12, 14);
-    QTest::keyClick(&window, Qt::Key_PageUp); // a second after midnight
+    calendar.now = QDate(2026, 12, 14);
+    calendar.click(control::previousMonth); // a second after midnight
     QCOMPARE(turned.size(), 1);
     QCOMPARE(turned[0][0].toDate(), QDate(2026, 12, 14));
-    auto *timer = window.findChild<QTimer *>(QStringLiteral("todayCheck"));
-    QTimerEvent event(timer->timerId());
-    QCoreApplication::sendEvent(timer, &event);
+    calendar.fire(control::todayCheck);
     QCOMPARE(turned.size(), 1); // told once
 }
 
 void TestDaySignals::openMemoShowsThatDayWhateverTheMonth()
 {
-    Main window([] { return QDate(2026, 12, 13); });
-    window.Form_Load();
-    window.show();
-    QTest::keyClick(&window, Qt::Key_PageUp); // November shown
-    const QString shown = window.windowTitle();
+    CalendarDriver calendar(QDate(2026, 12, 13));
+    calendar.click(control::previousMonth);
+    const QString shown = calendar.title();
 
-    window.openMemo(QDate(2026, 12, 13));
-    QWidget *memo = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QStringLiteral("DailyMemo") && w->isVisible())
-            memo = w;
-    QVERIFY(memo);
-    QCOMPARE(memo->findChild<QLabel *>(QStringLiteral("Label1"))->text(), " 2026年 12月 13日の予定");
-    QCOMPARE(window.windowTitle(), shown);
+    calendar.window.openMemo(QDate(2026, 12, 13));
+    QVERIFY(topLevel(windows::dayMemo));
+    QCOMPARE(heading(windows::dayMemo), " 2026年 12月 13日の予定");
+    QCOMPARE(calendar.title(), shown);
 }
 
 QTEST_MAIN(TestDaySignals)

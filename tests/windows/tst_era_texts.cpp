@@ -2,15 +2,17 @@
 #include "daily_memo.h"
 #include "fonts.h"
 
+#include "calendar_driver.h"
+#include "scratch_folder.h"
+
 #include <QAccessible>
 #include <QApplication>
-#include <QDir>
-#include <QLabel>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QTest>
 #include <QToolTip>
+
+#include <optional>
 
 using namespace mbp;
 
@@ -46,7 +48,7 @@ private Q_SLOTS:
     void headerTooltipShowsUnderThePointer();
 
 private:
-    std::unique_ptr<QTemporaryDir> workDir;
+    std::optional<ScratchFolder> scratch;
 };
 
 void TestEraTexts::initTestCase()
@@ -56,18 +58,13 @@ void TestEraTexts::initTestCase()
 
 void TestEraTexts::init()
 {
-    workDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(workDir->isValid());
-    QVERIFY(QDir::setCurrent(workDir->path()));
+    scratch.emplace();
+    QVERIFY(scratch->isReady());
 }
 
 void TestEraTexts::cleanup()
 {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows)
-        if (w->inherits("mbp::MemoWindow"))
-            w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeWindow(windows::dayMemo);
 }
 
 void TestEraTexts::calendarNamesItsMonth_data()
@@ -79,14 +76,14 @@ void TestEraTexts::calendarNamesItsMonth_data()
     // clang-format off
     QTest::newRow("at start")            << QDate(2026, 12, 13) << QStringList{}
                                          << "2026年12月（令和8年）";
-    QTest::newRow("a month back")        << QDate(2026, 12, 13) << QStringList{"Command1"}
+    QTest::newRow("a month back")        << QDate(2026, 12, 13) << QStringList{control::previousMonth}
                                          << "2026年11月（令和8年）";
-    QTest::newRow("into Heisei by year") << QDate(2019, 5, 13)  << QStringList{"Command3"}
+    QTest::newRow("into Heisei by year") << QDate(2019, 5, 13)  << QStringList{control::previousYear}
                                          << "2018年5月（平成30年）";
-    QTest::newRow("back over Reiwa's start") << QDate(2019, 5, 13) << QStringList{"Command1"}
+    QTest::newRow("back over Reiwa's start") << QDate(2019, 5, 13) << QStringList{control::previousMonth}
                                          << "2019年4月（平成31年）";
     QTest::newRow("back to today")       << QDate(2019, 5, 13)
-                                         << QStringList{"Command3", "Command5"}
+                                         << QStringList{control::previousYear, control::currentMonth}
                                          << "2019年5月（令和元年）";
     // clang-format on
 }
@@ -97,19 +94,14 @@ void TestEraTexts::calendarNamesItsMonth()
     QFETCH(QStringList, buttons);
     QFETCH(QString, month);
 
-    Main window([today] { return today; });
-    window.Form_Load();
-    window.show();
-    for (const QString &name : buttons) {
-        auto *button = window.findChild<QPushButton *>(name);
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    auto *header = window.findChild<QLabel *>(QStringLiteral("Label1"));
+    CalendarDriver calendar(today);
+    for (const QString &name : buttons)
+        calendar.click(name);
+    auto *header = calendar.window.findChild<QLabel *>(control::weekdayHeader);
     QCOMPARE(header->text(), "月火水木金土日");
-    QCOMPARE(toolTipAt(window, QPoint(40, 4)), month);
+    QCOMPARE(toolTipAt(calendar.window, QPoint(40, 4)), month);
     // What a screen reader reads as the window's description.
-    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(&window);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(&calendar.window);
     QVERIFY(spoken);
     QCOMPARE(spoken->text(QAccessible::Description), month);
 }
@@ -141,7 +133,7 @@ void TestEraTexts::memoHeadingNamesItsDay()
     // Another day first: the texts must follow the day shown, not the first one.
     QVERIFY(memo->loadDay(2000, 1, 1));
     QVERIFY(memo->loadDay(day.year(), day.month(), day.day()));
-    auto *label = memo->findChild<QLabel *>(QStringLiteral("Label1"));
+    auto *label = memo->findChild<QLabel *>(control::memoHeading);
     QCOMPARE(label->text(), heading);
     QCOMPARE(label->toolTip(), date);
     QCOMPARE(label->accessibleDescription(), date);
@@ -165,11 +157,9 @@ void TestEraTexts::headerTooltipShowsUnderThePointer()
 {
     QFETCH(QPoint, pointer);
     QFETCH(QString, tip);
-    Main window([] { return QDate(2026, 12, 13); });
-    window.Form_Load();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(toolTipAt(window, pointer), tip);
+    CalendarDriver calendar(QDate(2026, 12, 13));
+    QVERIFY(QTest::qWaitForWindowExposed(&calendar.window));
+    QCOMPARE(toolTipAt(calendar.window, pointer), tip);
 }
 
 QTEST_MAIN(TestEraTexts)
