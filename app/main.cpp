@@ -1,9 +1,12 @@
 #include "calendar_window.h"
 #include "command_line.h"
+#include "desktop_notifier.h"
+#include "first_paint.h"
 #include "fonts.h"
 #include "quit_signals.h"
 #include "single_instance.h"
 #include "stored_file.h"
+#include "todays_memo_notice.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,7 +47,8 @@ int main(int argc, char *argv[])
         return 0; // the calendar already running here came to the front
 
     mbp::installFontSubstitutes();
-    mbp::Main window([] { return QDate::currentDate(); });
+    const mbp::Clock today = [] { return QDate::currentDate(); };
+    mbp::Main window(today);
     QObject::connect(&instance, &mbp::SingleInstance::activationRequested, &window,
                      &mbp::Main::bringToFront);
 
@@ -57,8 +61,16 @@ int main(int argc, char *argv[])
         QCoreApplication::quit();
     });
 
+    // Today's memo as a notification, at start and when the day turns; its action opens it.
+    mbp::DesktopNotifier notifier;
+    mbp::TodaysMemoNotice notice(&notifier);
+    QObject::connect(&window, &mbp::Main::dayTurned, &notice, &mbp::TodaysMemoNotice::offer);
+    QObject::connect(&notice, &mbp::TodaysMemoNotice::openRequested, &window,
+                     &mbp::Main::openMemo);
+
     window.Form_Load();
     window.show();
+    new mbp::AfterFirstPaint(&window, [&notice, &today] { notice.offer(today()); });
     // Temporary files of saves that a kill interrupted, once the window is up.
     QTimer::singleShot(0, &app, [] { mbp::removeStaleTemporaries(QDir::currentPath()); });
     return app.exec();

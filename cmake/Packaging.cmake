@@ -3,7 +3,7 @@
 # what this installs; debhelper compresses the manual pages and adds the changelog and the
 # copyright file.
 
-set(MBP_MANPAGES mossbirchpad.1 mossbirchpad-launch.1)
+set(MBP_MANPAGES mossbirchpad.1 mossbirchpad-launch.1 mossbirchpad-memos.1)
 
 # The desktop entry starts the program through the launcher, which gives it a working directory
 # of its own.
@@ -44,7 +44,11 @@ if(BUILD_TESTING)
     add_test(NAME metainfo_valid
              COMMAND sh -c "out=$(appstreamcli validate --pedantic --strict --no-net \"$0\" 2>&1); rc=$?; printf '%s\\n' \"$out\"; [ $rc -eq 0 ] && ! printf '%s\\n' \"$out\" | grep -q '^[EWIP]: '"
                      ${PROJECT_SOURCE_DIR}/data/${MBP_APP_ID}.metainfo.xml)
-    set_tests_properties(desktop_entry_valid metainfo_valid PROPERTIES LABELS desktop)
+    # A Japanese summary, and every paragraph of the description in Japanese too.
+    add_test(NAME metainfo_in_japanese
+             COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/e2e/metainfo_test.py
+                     ${PROJECT_SOURCE_DIR}/data/${MBP_APP_ID}.metainfo.xml)
+    set_tests_properties(desktop_entry_valid metainfo_valid metainfo_in_japanese PROPERTIES LABELS desktop)
     # Any message of man's (a bad request, a line it cannot break) fails the test.
     foreach(page ${MBP_MANPAGES})
         add_test(NAME manpage_renders_${page}

@@ -15,6 +15,8 @@ usage="usage: $0 [--tests] [--package] [--fuzz]"
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
+    # The eras of the Japanese calendar, and the memo tool's iCalendar export.
+    libicu-dev libical-dev
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
 )
 for option in "$@"; do
@@ -27,7 +29,10 @@ for option in "$@"; do
                    # runs with pkill.
                    time procps
                    # tests/e2e/sync_test.py: two sync engines in a network namespace.
-                   syncthing iproute2)
+                   syncthing iproute2
+                   # Today's memo as a notification goes to a real notification server, and
+                   # the memo tool's iCalendar export is read back by an independent parser.
+                   dunst python3-icalendar)
         ;;
     --package)
         # dpkg-buildpackage builds the source and binary package from debian/ with

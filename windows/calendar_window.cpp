@@ -10,12 +10,14 @@
 #include "screen_fit.h"
 #include "todo_memo.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -59,6 +61,26 @@ void bringUp(QWidget *window)
     window->activateWindow();
 }
 
+// What a screen reader asks of the calendar window: its description is the shown month with
+// its era, worked out when asked.
+class MainAccessible : public QAccessibleWidget {
+public:
+    explicit MainAccessible(Main *main) : QAccessibleWidget(main) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description)
+            return static_cast<Main *>(widget())->shownMonthWithEra();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *accessibleCalendar(const QString &, QObject *object)
+{
+    if (auto *main = qobject_cast<Main *>(object))
+        return new MainAccessible(main);
+    return nullptr;
+}
+
 } // namespace
 
 Main::Main(Clock today, SaveAsker ask, QWidget *parent)
@@ -70,6 +92,8 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
     // window: Qt leaves tool windows out when it looks for the last window, and closing the
     // calendar would otherwise leave the program running with nothing on screen.
     setAttribute(Qt::WA_QuitOnClose, true);
+    static const bool accessibleInstalled = (QAccessible::installFactory(accessibleCalendar), true);
+    Q_UNUSED(accessibleInstalled);
     setObjectName(QStringLiteral("Main"));
     setFixedSize(px(1425), px(1260));
     setCursor(Qt::ArrowCursor);
@@ -275,6 +299,27 @@ void Main::bringToFront()
     }
 }
 
+QString Main::shownMonthWithEra()
+{
+    const auto [y, m] = readDisplayedMonth(m_label2->text());
+    return monthWithEra(m_eras, y, m);
+}
+
+// The title bar may be too narrow for the title, or show none (openbox at this size): the
+// month and its era are at hand over the weekday header, and for a screen reader as the
+// window's description.
+bool Main::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (m_label1->geometry().contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), shownMonthWithEra(), this, m_label1->geometry());
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void Main::closeEvent(QCloseEvent *event)
 {
     Form_Unload();
@@ -337,6 +382,7 @@ void Main::showMonth(int y, int m)
 
 void Main::calender(int y, int m)
 {
+    const QDate drawnBefore = m_drawnOn;
     m_drawnOn = m_today();
     const MonthGrid grid = mbp::calender(y, m, m_drawnOn);
     const QMap<int, QString> memos = m_memos.firstLines(y, m);
@@ -355,6 +401,10 @@ void Main::calender(int y, int m)
         cell->setAccessibleDescription(tip);
         cell->setAccessibleName(spokenDayName(m, from.text, from.tooltip));
     }
+    // Whichever draw sees the new day first tells it: a click just after midnight comes
+    // before the clock check.
+    if (drawnBefore.isValid() && m_drawnOn != drawnBefore)
+        Q_EMIT dayTurned(m_drawnOn);
 }
 
 // At either end of the readable years the buttons do nothing.
@@ -402,13 +452,20 @@ void Main::Text_dblclick(int n)
     const double d = std::floor(numericValue(m_cells[n - 1]->text()));
     if (d < 1)
         return;
+    openMemo(QDate(y, m, int(d)));
+}
+
+void Main::openMemo(QDate day)
+{
+    if (!day.isValid())
+        return;
     if (!m_dailyMemo) {
         m_dailyMemo = new DailyMemo(m_ask);
         // The day's mark and tooltip follow the memo as soon as it is stored.
         connect(m_dailyMemo, &MemoWindow::saved, this, &Main::redraw);
     }
     bringUp(m_dailyMemo);
-    m_dailyMemo->loadDay(y, m, int(d));
+    m_dailyMemo->loadDay(day.year(), day.month(), day.day());
 }
 
 } // namespace mbp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock.h"
+#include "japanese_era.h"
 #include "memo_overview.h"
 #include "save_question.h"
 #include "window_position_file.h"
@@ -47,6 +48,16 @@ public:
     QStringList saveForShutdown();
     // Comes to the front, as a second start in the same directory asks.
     void bringToFront();
+    // Opens the memo of a day, as double-clicking its cell does, whatever month is shown.
+    void openMemo(QDate day);
+    // "2026年12月（令和8年）": the shown month with its era, for the header's tooltip and for
+    // screen readers. Worked out only when asked: ICU's calendar costs megabytes and
+    // milliseconds that the start-up has no room for.
+    QString shownMonthWithEra();
+
+Q_SIGNALS:
+    // The clock has reached another day since the last draw.
+    void dayTurned(QDate today);
 
 public Q_SLOTS:
     void Command1_Click(); // previous month
@@ -58,6 +69,9 @@ public Q_SLOTS:
     void Text_dblclick(int n);
 
 protected:
+    // The weekday header lets the mouse through to the day cells it overlaps; its tooltip,
+    // the month with its era, shows over it all the same.
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // PageUp and PageDown go a month back and on, with Shift a year; Home returns to the
     // current month. The window takes no focus for this: it gets the keys when it is active.
@@ -79,6 +93,7 @@ private:
     SaveAsker m_ask;
     WindowPositionFile m_positionFile;
     MemoOverview m_memos;
+    JapaneseEra m_eras;
     QDate m_drawnOn;     // the clock's day at the last draw
     int m_wheelRest = 0; // wheel movement short of a whole notch, in eighths of a degree
     QTimer *m_todayCheck;

@@ -30,6 +30,10 @@ bool DailyMemo::loadDay(int y, int m, int d)
         return false;
     m_file.emplace(y, m, d);
     m_label1->setText(m_file->title());
+    // The heading keeps the stored title; the weekday and the era come with it on request.
+    const QString date = dateWithEra(m_eras, QDate(y, m, d));
+    m_label1->setToolTip(date);
+    m_label1->setAccessibleDescription(date);
     showLoaded(m_file->load());
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daily_memo_file.h"
+#include "japanese_era.h"
 #include "memo_window.h"
 
 #include <optional>
@@ -28,6 +29,7 @@ protected:
 
 private:
     QLabel *m_label1;
+    JapaneseEra m_eras;
     std::optional<DailyMemoFile> m_file; // the day shown; none before the first loadDay
 };
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "memo_archive.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace mbp {
+
+// A memo as the terminal shows it: "2026-12-24 (木) " and the memo's first line, every later
+// line indented to stand under the first. Ends with a line break.
+QString listEntry(const ArchivedMemo &memo);
+
+// The to-do memo in the same form, "ToDo" in place of the date.
+QString todoEntry(const ArchivedMemo &memo);
+
+// The memo's first line that holds more than blanks, trimmed: what the calendar shows of it.
+QString firstLine(const QString &memo);
+
+// Whether memo holds every one of words, ignoring case and full or half width: both sides are
+// compared in Unicode NFKC, case-folded, so "ｶﾀｶﾅ" finds "カタカナ" and "ＡＢＣ" finds "abc".
+bool holdsEveryWord(const QString &memo, const QStringList &words);
+
+} // namespace mbp

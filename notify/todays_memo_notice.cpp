@@ -1,0 +1,31 @@
+#include "todays_memo_notice.h"
+
+#include "daily_memo_file.h"
+#include "desktop_notifier.h"
+#include "notice_text.h"
+
+namespace mbp {
+
+TodaysMemoNotice::TodaysMemoNotice(Notifier *notifier, QObject *parent)
+    : QObject(parent), m_notifier(notifier)
+{
+    connect(m_notifier, &Notifier::actionInvoked, this, [this] {
+        if (m_sent.isValid())
+            Q_EMIT openRequested(m_sent);
+    });
+}
+
+void TodaysMemoNotice::offer(QDate today)
+{
+    if (!today.isValid() || today == m_offered)
+        return;
+    m_offered = today;
+    DailyMemoFile file(today.year(), today.month(), today.day());
+    const QString body = noticeBody(file.load());
+    if (body.isEmpty())
+        return;
+    m_sent = today;
+    m_notifier->send(noticeSummary(today), body, QStringLiteral("開く"));
+}
+
+} // namespace mbp

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDate>
+#include <QObject>
+
+namespace mbp {
+
+class Notifier;
+
+// Today's memo as a desktop notification: offered when the calendar has started and when the
+// day turns, shown when the memo holds text, at most once a day.
+class TodaysMemoNotice : public QObject {
+    Q_OBJECT
+public:
+    explicit TodaysMemoNotice(Notifier *notifier, QObject *parent = nullptr);
+
+    // Reads today's memo and sends it, unless today's was offered already.
+    void offer(QDate today);
+
+Q_SIGNALS:
+    // The user asked, through the notification, to see the memo of day.
+    void openRequested(QDate day);
+
+private:
+    Notifier *m_notifier;
+    QDate m_offered; // the last day offered
+    QDate m_sent;    // the day of the notification last sent
+};
+
+} // namespace mbp

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace mbp {
+
+// Every memo of the working directory at once, for reading outside the calendar: listing,
+// searching, export. Nothing is written, created or locked.
+
+struct ArchivedMemo {
+    QDate day;          // the memo's day; invalid for the to-do memo
+    QString memo;       // the whole memo, with "\n" line breaks
+    QString fileName;   // where it is stored
+    QDateTime modified; // when the file was last written, in UTC
+};
+
+// A file that did not come out whole: it could not be read, or some of its bytes were not
+// code page 932 (those come out as U+FFFD).
+struct UnreadMemo {
+    QString fileName;
+    QString reason;
+};
+
+struct MemoArchive {
+    QList<ArchivedMemo> days;         // in date order; memos of blanks only are left out
+    std::optional<ArchivedMemo> todo; // when asked for and it holds more than blanks
+    QDate todoLastClosed;             // the day the to-do window was last closed, if stored
+    QList<UnreadMemo> unread;
+};
+
+// The day memos from `from` to `to`, both included (an invalid date leaves that end open),
+// and the to-do memo when withTodo.
+MemoArchive readMemoArchive(QDate from, QDate to, bool withTodo);
+
+// The day whose memo file is called fileName; invalid for any other name.
+QDate dayOfMemoFile(const QString &fileName);
+
+} // namespace mbp

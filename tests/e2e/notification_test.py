@@ -1,0 +1,198 @@
+#!/usr/bin/python3
+"""Today's memo as a desktop notification, through a real notification server (dunst) on the
+test's own Xvfb and session bus.
+
+usage: notification_test.py PREFIX CASE
+       notification_test.py --list
+"""
+
+import datetime
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from desktop_test import Desktop, Failure, check, memo_file, start, wait_for
+
+# A session bus of the test's own. Its one service to start on demand is a stand-in
+# notification server that only leaves a mark that it was started: a calendar must never start
+# a server, so where the case starts none, there is none.
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={dir}</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>{dir}/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+NOTIFICATIONS = "org.freedesktop.Notifications"
+
+# The cases by name, each put here by @case where it is defined; CTest asks for them (--list).
+CASES = {}
+
+
+def case(function):
+    CASES[function.__name__] = function
+    return function
+
+
+def weekday(day):
+    return "月火水木金土日"[day.weekday()]
+
+
+def store_memo(work, day, memo):
+    with open(memo_file(work, day), "wb") as f:
+        f.write(b'"' + memo.replace("\n", "\r\n").encode("cp932") + b'"\r\n')
+
+
+class Session:
+    """A private session bus on the desktop, and a log of every Notifications call on it."""
+
+    def __init__(self, desktop, scratch):
+        self.desktop = desktop
+        self.processes = []
+        config = os.path.join(scratch, "bus.conf")
+        os.mkdir(os.path.join(scratch, "services"))
+        self.started_on_demand = os.path.join(scratch, "started-on-demand")
+        with open(os.path.join(scratch, "services", NOTIFICATIONS + ".service"), "w") as f:
+            f.write(f"[D-BUS Service]\nName={NOTIFICATIONS}\n"
+                    f"Exec=/usr/bin/touch {self.started_on_demand}\n")
+        with open(config, "w") as f:
+            f.write(BUS_CONFIG.format(dir=scratch))
+        bus = subprocess.Popen(["dbus-daemon", "--nofork", "--print-address",
+                                "--config-file", config], stdout=subprocess.PIPE, text=True)
+        self.processes.append(bus)
+        address = bus.stdout.readline().strip()
+        check(address, "the session bus did not start")
+        desktop.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.log = os.path.join(scratch, "monitor.log")
+        with open(self.log, "w") as out:
+            self.spawn(["dbus-monitor", f"interface='{NOTIFICATIONS}'", "type='error'"],
+                       stdout=out)
+        wait_for("dbus-monitor to listen", lambda: "NameLost" in self.monitored())
+
+    def spawn(self, command, **kwargs):
+        proc = subprocess.Popen(command, env=self.desktop.env, **kwargs)
+        self.processes.append(proc)
+        return proc
+
+    def monitored(self):
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def has_owner(self, name):
+        done = subprocess.run(
+            ["dbus-send", "--session", "--print-reply=literal", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
+            env=self.desktop.env, capture_output=True, text=True, timeout=10)
+        return "true" in done.stdout
+
+    def close(self):
+        for p in reversed(self.processes):
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+
+def start_dunst(session, scratch):
+    """dunst on the test's display; -print writes every notification it receives."""
+    log = os.path.join(scratch, "dunst.log")
+    with open(log, "w") as out:
+        session.spawn(["dunst", "-print"], stdout=out, stderr=subprocess.STDOUT)
+    wait_for("dunst to own the notification service", lambda: session.has_owner(NOTIFICATIONS))
+    return log
+
+
+def received(log):
+    with open(log, encoding="utf-8") as f:
+        return f.read()
+
+
+@case
+def todays_memo_notification(desktop, prefix, work, session, scratch):
+    """The server gets today's memo, once, and its action 開く opens the memo window."""
+    today = datetime.date.today()
+    store_memo(work, today, "歯医者 10時 <診察券> & 保険証\n\n  午後: 会議, 資料\n")
+    dunst = start_dunst(session, scratch)
+    proc = start(desktop, prefix, work)
+    desktop.shown_window(proc, "the calendar window")
+    text = wait_for("dunst to receive the notification",
+                    lambda: "actions:" in received(dunst) and received(dunst))
+
+    summary = f"今日の予定 {today.month}月{today.day}日({weekday(today)})"
+    check(f"summary: '{summary}'" in text, f"dunst received no summary {summary!r}:\n{text}")
+    # dunst reads markup in the body: the memo's "<" and "&" must come as entities.
+    body = "歯医者 10時 &lt;診察券&gt; &amp; 保険証\n午後: 会議, 資料"
+    check(f"body: '{body}'" in text, f"dunst received another body:\n{text}")
+    check('"default": "開く"' in text, f"dunst received no action 開く:\n{text}")
+    check("icon: 'io.github.mossbirchpad.mossbirchpad'" in text, f"no icon:\n{text}")
+    check(text.count("summary:") == 1, f"more than one notification:\n{text}")
+
+    desktop.run("dunstctl", "action", "0")
+    desktop.shown_window(proc, "the memo window opened by the notification's action",
+                         lambda wid: desktop.title(wid) == "Memo")
+    check("member=ActionInvoked" in session.monitored(), "dunst sent no ActionInvoked")
+
+
+@case
+def no_notification_server(desktop, prefix, work, session, scratch):
+    """Without a server nothing is shown, nothing is started, and the calendar does not wait."""
+    today = datetime.date.today()
+    store_memo(work, today, "歯医者")
+    proc = start(desktop, prefix, work)
+    desktop.shown_window(proc, "the calendar window")
+    # The calendar asks who serves notifications, with no one there to start, and leaves it.
+    wait_for("the calendar to ask for the server's capabilities",
+             lambda: "member=GetCapabilities" in session.monitored())
+    wait_for("the bus to answer that there is no server",
+             lambda: "error_name=org.freedesktop.DBus.Error." in
+             session.monitored().split("member=GetCapabilities", 1)[1])
+    check(not os.path.exists(session.started_on_demand), "a notification server was started")
+    check("member=Notify" not in session.monitored(), "a notification was sent to no one")
+    check(proc.poll() is None, "the calendar ended")
+
+
+def main():
+    if sys.argv[1:] == ["--list"]:
+        print(";".join(CASES))
+        return
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        sys.exit(f"usage: {sys.argv[0]} PREFIX {{{'|'.join(CASES)}}}")
+    prefix, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    scratch = tempfile.mkdtemp(prefix="mossbirchpad-e2e-")
+    work = os.path.join(scratch, "work")
+    os.mkdir(work)
+    desktop = session = None
+    try:
+        desktop = Desktop(scratch)
+        session = Session(desktop, scratch)
+        CASES[case](desktop, prefix, work, session, scratch)
+    except Failure as failure:
+        print(f"FAIL {case}: {failure} (files kept in {scratch})", file=sys.stderr)
+        sys.exit(1)
+    finally:
+        if desktop:
+            for p in desktop.programs:
+                p.terminate()
+                p.wait(5)
+            desktop.programs.clear()
+        if session:
+            session.close()
+        if desktop:
+            desktop.close()
+    shutil.rmtree(scratch)
+    print(f"PASS {case}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""mossbirchpad-memos as a user runs it, its iCalendar read back by an independent parser.
+
+usage: memo_tool_test.py PATH_TO_mossbirchpad-memos
+"""
+import datetime
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+import warnings
+
+import icalendar
+
+TOOL = None
+
+
+def memo_name(day):
+    return f" {day.year}年 {day.month}月 {day.day}日の予定.dat"
+
+
+def store(folder, day, memo):
+    """A day memo as the calendar stores it: one quoted field in code page 932, CR LF."""
+    text = memo.replace('"', '""').replace("\n", "\r\n")
+    with open(os.path.join(folder, memo_name(day)), "wb") as f:
+        f.write(b'"' + text.encode("cp932") + b'"\r\n')
+
+
+def store_todo(folder, memo):
+    text = memo.replace('"', '""').replace("\n", "\r\n")
+    with open(os.path.join(folder, "todo.dat"), "wb") as f:
+        f.write(b"#2026-12-13#,\"" + text.encode("cp932") + b'"\r\n')
+
+
+def run(*args, env=None, cwd=None):
+    return subprocess.run([TOOL, *args], capture_output=True, env=env, cwd=cwd, timeout=60)
+
+
+def snapshot(folder):
+    """Everything a write would change: names, sizes, times and bytes."""
+    state = {}
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        st = os.lstat(path)
+        data = None
+        if os.path.isfile(path) and not os.path.islink(path):
+            with open(path, "rb") as f:
+                data = f.read()
+        state[name] = (st.st_mode, st.st_size, st.st_mtime_ns, data)
+    return state
+
+
+# Texts that iCalendar must escape or fold, with Japanese around them.
+SPECIAL = {
+    datetime.date(2026, 1, 1): "元日, 初詣; 神社\\お守り",
+    datetime.date(2026, 2, 3): "節分\n豆まき, 恵方巻; 南南東",
+    datetime.date(2026, 3, 4): "会議資料を準備する" * 12 + "\n" + "長い行" * 40,
+    datetime.date(2026, 12, 24): "歯医者 10時\nC:\\予定\\年末.txt; 持ち物, 診察券",
+}
+
+
+class MemoToolTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory()
+        self.folder = os.path.join(self.scratch.name, "calendar")
+        os.mkdir(self.folder)
+
+    def tearDown(self):
+        self.scratch.cleanup()
+
+    def year_of_memos(self):
+        day = datetime.date(2026, 1, 1)
+        memos = {}
+        while day.year == 2026:
+            memos[day] = SPECIAL.get(day, f"予定 {day.month}/{day.day}")
+            store(self.folder, day, memos[day])
+            day += datetime.timedelta(days=1)
+        store_todo(self.folder, "買い物, 牛乳; パン\\卵")
+        return memos
+
+    def export_ics(self, folder=None):
+        out = os.path.join(self.scratch.name, "memos.ics")
+        done = run("--dir", folder or self.folder, "export", "--ics", out)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        with open(out, "rb") as f:
+            return f.read()
+
+    def test_ics_of_a_year_reads_back_whole(self):
+        memos = self.year_of_memos()
+        raw = self.export_ics()
+
+        # Lines end in CR LF, none is longer than 75 octets, and folding never cut a
+        # character in two: every physical line is valid UTF-8 on its own.
+        self.assertTrue(raw.endswith(b"\r\n"))
+        lines = raw.split(b"\r\n")[:-1]
+        self.assertFalse([l for l in lines if b"\n" in l or b"\r" in l])
+        self.assertEqual([l for l in lines if len(l) > 75], [])
+        for line in lines:
+            line.decode("utf-8")
+        self.assertTrue(any(l.startswith(b" ") for l in lines), "the long memo was not folded")
+
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")
+            calendar = icalendar.Calendar.from_ical(raw)
+        self.assertEqual(calendar["VERSION"], "2.0")
+        events = calendar.walk("VEVENT")
+        self.assertEqual(len(events), 365)
+        for event in events:
+            day = event["DTSTART"].dt
+            self.assertIsInstance(day, datetime.date)
+            self.assertNotIsInstance(day, datetime.datetime)
+            self.assertEqual(event["DTEND"].dt, day + datetime.timedelta(days=1))
+            self.assertEqual(str(event["DESCRIPTION"]), memos[day])
+            self.assertEqual(str(event["SUMMARY"]), memos[day].split("\n")[0])
+            self.assertIn("DTSTAMP", event)
+        self.assertEqual(sorted(e["DTSTART"].dt for e in events), sorted(memos))
+
+        todos = calendar.walk("VTODO")
+        self.assertEqual(len(todos), 1)
+        self.assertEqual(str(todos[0]["SUMMARY"]), "買い物, 牛乳; パン\\卵")
+        self.assertEqual(str(todos[0]["DESCRIPTION"]), "買い物, 牛乳; パン\\卵")
+
+    def test_uids_stay_with_day_and_folder(self):
+        for day, memo in SPECIAL.items():
+            store(self.folder, day, memo)
+        other = os.path.join(self.scratch.name, "other")
+        os.mkdir(other)
+        for day, memo in SPECIAL.items():
+            store(other, day, memo)
+
+        def uids(raw):
+            return {e["DTSTART"].dt: str(e["UID"])
+                    for e in icalendar.Calendar.from_ical(raw).walk("VEVENT")}
+
+        first = uids(self.export_ics())
+        self.assertEqual(len(set(first.values())), len(SPECIAL))
+        # A memo changed and one more day: the other days keep their UIDs.
+        store(self.folder, datetime.date(2026, 1, 1), "変更")
+        store(self.folder, datetime.date(2026, 5, 5), "こどもの日")
+        again = uids(self.export_ics())
+        for day in SPECIAL:
+            self.assertEqual(again[day], first[day])
+        elsewhere = uids(self.export_ics(other))
+        self.assertFalse(set(elsewhere.values()) & set(first.values()))
+
+    def test_list_search_and_text(self):
+        store(self.folder, datetime.date(2026, 12, 24), "歯医者 10時\n診察券")
+        store(self.folder, datetime.date(2026, 12, 3), "カタカナ Meeting")
+        store(self.folder, datetime.date(2025, 7, 1), "去年")
+        store_todo(self.folder, "牛乳")
+
+        cases = [
+            ("list, date order", ["list"],
+             "2025-07-01 (火) 去年\n2026-12-03 (木) カタカナ Meeting\n"
+             "2026-12-24 (木) 歯医者 10時\n                診察券\n"),
+            ("list from a month on", ["list", "2026-12"],
+             "2026-12-03 (木) カタカナ Meeting\n2026-12-24 (木) 歯医者 10時\n                診察券\n"),
+            ("list a year", ["list", "2025", "2025"], "2025-07-01 (火) 去年\n"),
+            ("list with the to-do memo", ["list", "--todo", "2026-12-24", "2026-12-24"],
+             "2026-12-24 (木) 歯医者 10時\n                診察券\nToDo            牛乳\n"),
+            ("search by half-width kana", ["search", "ｶﾀｶﾅ", "meeting"],
+             "2026-12-03 (木) カタカナ Meeting\n"),
+            ("search needs every word", ["search", "歯医者", "11時"], ""),
+            ("text backup holds all", ["export", "--text", "-"],
+             "2025-07-01 (火) 去年\n2026-12-03 (木) カタカナ Meeting\n"
+             "2026-12-24 (木) 歯医者 10時\n                診察券\nToDo            牛乳\n"),
+        ]
+        for name, args, expected in cases:
+            with self.subTest(name):
+                done = run("--dir", self.folder, *args)
+                self.assertEqual(done.stderr.decode(), "")
+                self.assertEqual(done.returncode, 0)
+                self.assertEqual(done.stdout.decode("utf-8"), expected)
+
+    def test_unreadable_files_are_named_and_the_rest_goes_out(self):
+        store(self.folder, datetime.date(2026, 1, 1), "元日")
+        os.mkfifo(os.path.join(self.folder, memo_name(datetime.date(2026, 1, 2))))
+        os.mkdir(os.path.join(self.folder, memo_name(datetime.date(2026, 1, 3))))
+        store(self.folder, datetime.date(2026, 1, 4), "仕事始め")
+        for args in (["list"], ["export", "--text", "-"], ["export", "--ics", "-"]):
+            with self.subTest(" ".join(args)):
+                done = run("--dir", self.folder, *args)
+                self.assertEqual(done.returncode, 1)
+                err = done.stderr.decode()
+                self.assertIn(memo_name(datetime.date(2026, 1, 2)), err)
+                self.assertIn(memo_name(datetime.date(2026, 1, 3)), err)
+                out = done.stdout.decode()
+                self.assertIn("元日", out)
+                self.assertIn("仕事始め", out)
+
+    def test_never_writes_into_the_calendar_folder(self):
+        self.year_of_memos()
+        before = snapshot(self.folder)
+        elsewhere = os.path.join(self.scratch.name, "elsewhere")
+        os.mkdir(elsewhere)
+        for args in (["list", "--todo"], ["search", "予定"], ["export", "--text", "out.txt"],
+                     ["export", "--ics", "out.ics"]):
+            done = run("--dir", self.folder, *args, cwd=elsewhere)
+            self.assertEqual(done.returncode, 0, done.stderr.decode())
+        # A relative file name is taken from where the tool was started.
+        self.assertEqual(sorted(os.listdir(elsewhere)), ["out.ics", "out.txt"])
+        os.symlink(os.path.join(self.folder, "todo.dat"), os.path.join(elsewhere, "link.ics"))
+        for target in (os.path.join(self.folder, "x.ics"), "x.ics",
+                       os.path.join(elsewhere, "link.ics")):
+            with self.subTest(target):
+                done = run("--dir", ".", "export", "--ics", target, cwd=self.folder)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn(b"calendar's folder", done.stderr)
+        self.assertEqual(snapshot(self.folder), before)
+
+    def test_default_folder_is_the_launchers(self):
+        home = os.path.join(self.scratch.name, "home")
+        data_home = os.path.join(self.scratch.name, "data")
+        for root in (os.path.join(home, ".local", "share"), data_home):
+            os.makedirs(os.path.join(root, "mossbirchpad"))
+        store(os.path.join(home, ".local", "share", "mossbirchpad"), datetime.date(2026, 1, 1), "ホーム")
+        store(os.path.join(data_home, "mossbirchpad"), datetime.date(2026, 1, 1), "データ")
+        base = {k: v for k, v in os.environ.items() if k != "XDG_DATA_HOME"}
+        cases = [
+            ("HOME only", {"HOME": home}, "ホーム"),
+            ("empty XDG_DATA_HOME", {"HOME": home, "XDG_DATA_HOME": ""}, "ホーム"),
+            ("XDG_DATA_HOME", {"HOME": home, "XDG_DATA_HOME": data_home}, "データ"),
+        ]
+        for name, env, memo in cases:
+            with self.subTest(name):
+                done = run("list", env={**base, **env})
+                self.assertEqual(done.returncode, 0, done.stderr.decode())
+                self.assertEqual(done.stdout.decode(), f"2026-01-01 (木) {memo}\n")
+
+    def test_output_that_cannot_be_written_fails(self):
+        store(self.folder, datetime.date(2026, 1, 1), "元日")
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run([TOOL, "--dir", self.folder, "list"], stdout=full,
+                                  stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"standard output", done.stderr)
+        missing = os.path.join(self.scratch.name, "no-such-folder", "memos.ics")
+        done = run("--dir", self.folder, "export", "--ics", missing)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(missing.encode(), done.stderr)
+
+    def test_command_line(self):
+        cases = [
+            ("help", ["--help"], 0, b"search WORDS"),
+            ("no command", [], 2, b""),
+            ("unknown command", ["show"], 2, b""),
+            ("bad date", ["list", "2026-13"], 2, b""),
+            ("search without words", ["search"], 2, b""),
+            ("export without format", ["export"], 2, b""),
+            ("both formats", ["export", "--ics", "-", "--text", "-"], 2, b""),
+            ("missing folder", ["--dir", os.path.join(self.scratch.name, "none"), "list"], 1, b""),
+        ]
+        for name, args, status, out in cases:
+            with self.subTest(name):
+                done = run(*args) if "--dir" in args else run("--dir", self.folder, *args)
+                self.assertEqual(done.returncode, status, done.stderr.decode())
+                self.assertIn(out, done.stdout)
+                if status != 0:
+                    self.assertTrue(done.stderr.startswith(b"mossbirchpad-memos: "))
+
+
+if __name__ == "__main__":
+    TOOL = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)

@@ -1,0 +1,104 @@
+#include "memo_listing.h"
+
+#include <QTest>
+
+using namespace mbp;
+
+class TestMemoListing : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void entry_data();
+    void entry();
+    void todoEntryStandsWhereTheDateWould();
+    void firstLine_data();
+    void firstLine();
+    void search_data();
+    void search();
+};
+
+void TestMemoListing::entry_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("listed");
+
+    // The memo starts in column 16 (the weekday's kanji takes two columns on a terminal), and
+    // so does every later line of it.
+    // clang-format off
+    QTest::newRow("one line")         << QDate(2026, 12, 24) << "歯医者 10時"
+                                      << "2026-12-24 (木) 歯医者 10時\n";
+    QTest::newRow("lines indented")   << QDate(2026, 12, 13) << "会議\n  資料\n持ち物"
+                                      << "2026-12-13 (日) 会議\n"
+                                         "                  資料\n"
+                                         "                持ち物\n";
+    QTest::newRow("empty line stays") << QDate(2026, 1, 5)  << "a\n\nb"
+                                      << "2026-01-05 (月) a\n\n                b\n";
+    QTest::newRow("year 100")         << QDate(100, 1, 1)   << "x"
+                                      << "0100-01-01 (金) x\n";
+    // clang-format on
+}
+
+void TestMemoListing::entry()
+{
+    QFETCH(QDate, day);
+    QFETCH(QString, memo);
+    QFETCH(QString, listed);
+    QCOMPARE(listEntry(ArchivedMemo{day, memo, {}, {}}), listed);
+}
+
+void TestMemoListing::todoEntryStandsWhereTheDateWould()
+{
+    QCOMPARE(todoEntry(ArchivedMemo{{}, "牛乳\nパン", {}, {}}),
+             "ToDo            牛乳\n                パン\n");
+}
+
+void TestMemoListing::firstLine_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("line");
+
+    // clang-format off
+    QTest::newRow("first line")          << "歯医者\n10時"   << "歯医者";
+    QTest::newRow("blank lines skipped") << "\n  \n 会議 \nx" << "会議";
+    QTest::newRow("only blanks")         << " \n "          << "";
+    // clang-format on
+}
+
+void TestMemoListing::firstLine()
+{
+    QFETCH(QString, memo);
+    QFETCH(QString, line);
+    QCOMPARE(mbp::firstLine(memo), line);
+}
+
+void TestMemoListing::search_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<bool>("found");
+
+    // clang-format off
+    QTest::newRow("one word")                << "明日は歯医者"       << QStringList{"歯医者"}         << true;
+    QTest::newRow("word missing")            << "明日は歯医者"       << QStringList{"眼科"}           << false;
+    QTest::newRow("every word needed")       << "歯医者 10時"        << QStringList{"歯医者", "11時"} << false;
+    QTest::newRow("every word found")        << "歯医者\n10時"       << QStringList{"10時", "歯医者"} << true;
+    QTest::newRow("half-width katakana")     << "カタカナ"           << QStringList{"ｶﾀｶﾅ"}           << true;
+    QTest::newRow("voiced half-width")       << "ガス代"             << QStringList{"ｶﾞｽ"}            << true;
+    QTest::newRow("full-width latin")        << "meeting"            << QStringList{"ＭＥＥＴＩＮＧ"} << true;
+    QTest::newRow("full-width in the memo")  << "Ｚｏｏｍ会議"       << QStringList{"zoom"}           << true;
+    QTest::newRow("case ignored")            << "Dentist"            << QStringList{"dENTIST"}        << true;
+    QTest::newRow("full-width digits")       << "１０時"             << QStringList{"10"}             << true;
+    QTest::newRow("hiragana is not katakana")<< "かたかな"           << QStringList{"カタカナ"}       << false;
+    // clang-format on
+}
+
+void TestMemoListing::search()
+{
+    QFETCH(QString, memo);
+    QFETCH(QStringList, words);
+    QFETCH(bool, found);
+    QCOMPARE(holdsEveryWord(memo, words), found);
+}
+
+QTEST_GUILESS_MAIN(TestMemoListing)
+#include "tst_memo_listing.moc"

@@ -1,0 +1,170 @@
+#include "memo_archive.h"
+
+#include "file_bytes.h"
+#include "scratch_folder.h"
+
+#include <QTest>
+
+#include <optional>
+
+#include <sys/stat.h>
+
+using namespace mbp;
+
+namespace {
+
+// A day memo as the calendar stores it: one quoted text in code page 932, CR LF line breaks.
+QByteArray storedMemo(const QByteArray &cp932Text)
+{
+    return '"' + cp932Text + "\"\r\n";
+}
+
+QString memoFileName(int y, int m, int d)
+{
+    return QStringLiteral(" %1年 %2月 %3日の予定.dat").arg(y).arg(m).arg(d);
+}
+
+} // namespace
+
+class TestMemoArchive : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void dayOfMemoFile_data();
+    void dayOfMemoFile();
+    void daysInDateOrderWithinTheRange_data();
+    void daysInDateOrderWithinTheRange();
+    void memoComesBackWhole();
+    void blankMemosAreLeftOut();
+    void unreadableFilesAreNamedAndTheRestComesOut();
+    void todoMemoOnlyWhenAsked();
+
+private:
+    std::optional<ScratchFolder> scratch;
+};
+
+void TestMemoArchive::init()
+{
+    scratch.emplace();
+    QVERIFY(scratch->isReady());
+}
+
+void TestMemoArchive::dayOfMemoFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QDate>("day");
+
+    // clang-format off
+    QTest::newRow("July 12th 2005")      << " 2005年 7月 12日の予定.dat"  << QDate(2005, 7, 12);
+    QTest::newRow("December 1st")        << " 2005年 12月 1日の予定.dat"  << QDate(2005, 12, 1);
+    QTest::newRow("year 100")            << " 100年 1月 1日の予定.dat"    << QDate(100, 1, 1);
+    QTest::newRow("leap day")            << " 2024年 2月 29日の予定.dat"  << QDate(2024, 2, 29);
+    QTest::newRow("no such day")         << " 2023年 2月 29日の予定.dat"  << QDate();
+    QTest::newRow("leading zeros")       << " 2005年 07月 12日の予定.dat" << QDate();
+    QTest::newRow("no blanks")           << "2005年7月12日の予定.dat"     << QDate();
+    QTest::newRow("conflict copy")       << " 2005年 7月 12日の予定.conflict.dat" << QDate();
+    QTest::newRow("recovery copy")       << " 2005年 7月 12日の予定.recovered.txt" << QDate();
+    QTest::newRow("to-do file")          << "todo.dat"                   << QDate();
+    QTest::newRow("month 13")            << " 2005年 13月 1日の予定.dat"  << QDate();
+    // clang-format on
+}
+
+void TestMemoArchive::dayOfMemoFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QDate, day);
+    QCOMPARE(mbp::dayOfMemoFile(name), day);
+}
+
+void TestMemoArchive::daysInDateOrderWithinTheRange_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QList<QDate>>("days");
+
+    const QDate d1(2025, 12, 31), d2(2026, 1, 9), d3(2026, 1, 10), d4(2026, 2, 1);
+    // clang-format off
+    QTest::newRow("everything")      << QDate()          << QDate()          << QList<QDate>{d1, d2, d3, d4};
+    QTest::newRow("from a day on")   << d2               << QDate()          << QList<QDate>{d2, d3, d4};
+    QTest::newRow("up to a day")     << QDate()          << d3               << QList<QDate>{d1, d2, d3};
+    QTest::newRow("both ends kept")  << d2               << d3               << QList<QDate>{d2, d3};
+    QTest::newRow("a day with none") << QDate(2026, 1, 11) << QDate(2026, 1, 31) << QList<QDate>{};
+    // clang-format on
+}
+
+void TestMemoArchive::daysInDateOrderWithinTheRange()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QList<QDate>, days);
+    // Written out of order: a listing of the folder gives no order.
+    for (const QDate &d : {QDate(2026, 1, 10), QDate(2025, 12, 31), QDate(2026, 2, 1), QDate(2026, 1, 9)})
+        writeBytes(memoFileName(d.year(), d.month(), d.day()), storedMemo("x"));
+
+    const MemoArchive archive = readMemoArchive(from, to, false);
+    QList<QDate> listed;
+    for (const ArchivedMemo &memo : archive.days)
+        listed.append(memo.day);
+    QCOMPARE(listed, days);
+    QVERIFY(archive.unread.isEmpty());
+}
+
+void TestMemoArchive::memoComesBackWhole()
+{
+    writeBytes(memoFileName(2026, 12, 24),
+               // 歯医者 in code page 932, then what the line format must carry through.
+               storedMemo("\x8E\x95\x88\xE3\x8E\xD2 10:00\r\n\r\n  a, b; c\\d \"\"q\"\""));
+    const MemoArchive archive = readMemoArchive({}, {}, false);
+    QCOMPARE(archive.days.size(), 1);
+    QCOMPARE(archive.days[0].memo, "歯医者 10:00\n\n  a, b; c\\d \"q\"");
+    QCOMPARE(archive.days[0].fileName, memoFileName(2026, 12, 24));
+}
+
+void TestMemoArchive::blankMemosAreLeftOut()
+{
+    writeBytes(memoFileName(2026, 1, 1), storedMemo(""));
+    writeBytes(memoFileName(2026, 1, 2), storedMemo("  \r\n "));
+    writeBytes(memoFileName(2026, 1, 3), QByteArray());
+    writeBytes(memoFileName(2026, 1, 4), storedMemo(" a"));
+    const MemoArchive archive = readMemoArchive({}, {}, false);
+    QCOMPARE(archive.days.size(), 1);
+    QCOMPARE(archive.days[0].day, QDate(2026, 1, 4));
+    QVERIFY(archive.unread.isEmpty());
+}
+
+void TestMemoArchive::unreadableFilesAreNamedAndTheRestComesOut()
+{
+    writeBytes(memoFileName(2026, 3, 1), storedMemo("first"));
+    // A FIFO by a memo's name would block a plain read for ever.
+    QCOMPARE(::mkfifo(QFile::encodeName(memoFileName(2026, 3, 2)).constData(), 0600), 0);
+    QVERIFY(QDir().mkdir(memoFileName(2026, 3, 3)));
+    writeBytes(memoFileName(2026, 3, 4), storedMemo("bad \x81\x20 byte"));
+    writeBytes(memoFileName(2026, 3, 5), storedMemo("last"));
+
+    const MemoArchive archive = readMemoArchive({}, {}, false);
+    QStringList memos;
+    for (const ArchivedMemo &memo : archive.days)
+        memos.append(memo.memo);
+    QCOMPARE(memos, (QStringList{"first", "bad \uFFFD  byte", "last"}));
+    QStringList unread;
+    for (const UnreadMemo &file : archive.unread) {
+        QVERIFY2(!file.reason.isEmpty(), qPrintable(file.fileName));
+        unread.append(file.fileName);
+    }
+    QCOMPARE(unread, (QStringList{memoFileName(2026, 3, 2), memoFileName(2026, 3, 3),
+                                  memoFileName(2026, 3, 4)}));
+}
+
+void TestMemoArchive::todoMemoOnlyWhenAsked()
+{
+    writeBytes(QStringLiteral("todo.dat"), "#2026-12-13#,\"milk\r\nbread\"\r\n");
+    QVERIFY(!readMemoArchive({}, {}, false).todo);
+    const MemoArchive archive = readMemoArchive({}, {}, true);
+    QVERIFY(archive.todo);
+    QCOMPARE(archive.todo->memo, "milk\nbread");
+    QCOMPARE(archive.todoLastClosed, QDate(2026, 12, 13));
+    QVERIFY(archive.days.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestMemoArchive)
+#include "tst_memo_archive.moc"
