@@ -29,6 +29,15 @@ void preferX11OnWayland(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+// Where a memo that cannot be stored in its own folder is kept at a quit signal.
+QString recoveryFolder()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/mossbirchpad");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -48,13 +57,21 @@ int main(int argc, char *argv[])
     QObject::connect(&instance, &mbp::SingleInstance::activationRequested, &window,
                      &mbp::Main::bringToFront);
 
-    // A logout or a kill saves what closing would save, then ends the program.
+    // A logout or a kill saves what closing would save, then ends the program, whatever
+    // could not be stored: nobody is there to answer a question.
     mbp::QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &mbp::QuitSignals::received, &app, [&window] {
-        const QStringList report = window.saveForShutdown();
+    bool ending = false;
+    QObject::connect(&quitSignals, &mbp::QuitSignals::received, &app, [&window, &ending] {
+        if (ending)
+            return; // a second signal: everything was kept once already
+        ending = true;
+        const QStringList report = window.saveForShutdown(recoveryFolder());
         for (const QString &line : report)
             std::fprintf(stderr, "mossbirchpad: %s\n", qPrintable(line));
-        QCoreApplication::quit();
+        // Not quit(): that closes every window first, and a memo window that closes asks
+        // about a memo that could not be stored, which would cancel the quit. exit() also
+        // ends a question that is open at this moment.
+        QCoreApplication::exit(0);
     });
 
     window.Form_Load();

@@ -21,12 +21,16 @@ public:
     // that could not be loaded is never written.
     FileError loadError() const { return m_loadError; }
 
+    // Whether the file's mode forbids writing it: it is shown, but never replaced.
+    bool isReadOnly() const { return m_readOnly; }
+
     // Whether memo differs from what was loaded or last saved.
     bool isEdited(const QString &memo) const { return memo != m_loadedMemo; }
 
-    // Keeps memo, which could not be stored, in a UTF-8 file next to the stored one whose
-    // name says what it is. Returns that name, or nothing when even that failed.
-    QString writeRecovery(const QString &memo) const;
+    // Keeps memo, which could not be stored, in a UTF-8 file whose name says what it is: next
+    // to the stored one, or in fallbackFolder (made if need be) where that cannot be written.
+    // Returns that name, or nothing when even that failed.
+    QString writeRecovery(const QString &memo, const QString &fallbackFolder = {}) const;
 
 protected:
     explicit MemoFile(QString fileName) : m_fileName(std::move(fileName)) {}
@@ -38,7 +42,6 @@ protected:
     // Whether bytes, from byte `from` on, are exactly what writing items would give.
     static bool holdsExactly(const QByteArray &bytes, qsizetype from,
                              const QList<RecordItem> &items);
-    bool lastReadWasUnclean() const { return m_unreadableBytes; }
 
     // Stores items, the window's memo in stored form, unless a problem needs the user's
     // consent first; memo is the text as the window shows it.
@@ -57,6 +60,7 @@ private:
     QString m_loadedMemo;     // what the window showed of it
     bool m_heldMore = false;
     bool m_unreadableBytes = false;
+    bool m_readOnly = false;
 };
 
 } // namespace mbp

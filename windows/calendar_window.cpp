@@ -215,14 +215,14 @@ void Main::Form_Unload()
         qWarning("mossbirchpad: window position not saved: %s", qPrintable(error));
 }
 
-QStringList Main::saveForShutdown()
+QStringList Main::saveForShutdown(const QString &recoveryFolder)
 {
     QStringList report;
     const QList<MemoWindow *> memos = {m_dailyMemo.data(), m_todo.data()};
     for (MemoWindow *memo : memos) {
         if (!memo)
             continue;
-        const QString line = memo->saveForShutdown();
+        const QString line = memo->saveForShutdown(recoveryFolder);
         if (!line.isEmpty())
             report.append(line);
     }

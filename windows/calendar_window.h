@@ -42,9 +42,10 @@ public:
     void calender(int y, int m);
 
     // Saves what closing would save, without asking anything, for a program that is being
-    // ended: the open memos (what cannot be stored as it is goes to recovery files) and the
-    // window position. Returns a line for the user about each memo that went elsewhere.
-    QStringList saveForShutdown();
+    // ended: the open memos (what cannot be stored as it is goes to recovery files, next to
+    // the memo or else in recoveryFolder) and the window position. Returns a line for the
+    // user about each memo that went elsewhere.
+    QStringList saveForShutdown(const QString &recoveryFolder);
     // Comes to the front, as a second start in the same directory asks.
     void bringToFront();
 

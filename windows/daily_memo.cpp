@@ -9,7 +9,8 @@
 namespace mbp {
 
 DailyMemo::DailyMemo(SaveAsker ask)
-    : MemoWindow(std::move(ask), QStringLiteral("Text1"), QRect(47, 50, 311, 170))
+    : MemoWindow(std::move(ask), QStringLiteral("Text1"), QRect(47, 50, 311, 170),
+                 QRect(47, 224, 311, 40))
 {
     setObjectName(QStringLiteral("DailyMemo"));
     setWindowTitle(QStringLiteral("Memo"));

@@ -11,7 +11,8 @@
 namespace mbp {
 
 Todo::Todo(Clock today, SaveAsker ask)
-    : MemoWindow(std::move(ask), QString(), QRect(8, 96, 329, 169)), m_today(std::move(today))
+    : MemoWindow(std::move(ask), QString(), QRect(8, 96, 329, 169), QRect(182, 56, 162, 38)),
+      m_today(std::move(today))
 {
     setObjectName(QStringLiteral("Todo"));
     keepTitleBarBlank(this); // no title, as designed

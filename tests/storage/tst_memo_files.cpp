@@ -121,7 +121,9 @@ void TestMemoFiles::saveNeverDestroysUnseenText_data()
     QTest::newRow("changed elsewhere, saved anyway: the other is kept as a copy")
         << false << a << z << u"b"_s << true << int(Kind::ChangedElsewhere) << b << z;
     QTest::newRow("deleted elsewhere, edited: asks")
-        << false << a << Missing << u"b"_s << false << int(Kind::ChangedElsewhere) << Missing << Missing;
+        << false << a << Missing << u"b"_s << false << int(Kind::DeletedElsewhere) << Missing << Missing;
+    QTest::newRow("deleted elsewhere, saved anyway: made again, no copy")
+        << false << a << Missing << u"b"_s << true << int(Kind::DeletedElsewhere) << b << Missing;
     QTest::newRow("created elsewhere for a new day, edited: asks")
         << false << Missing << z << u"b"_s << false << int(Kind::ChangedElsewhere) << z << Missing;
     QTest::newRow("unquoted with a comma, untouched: left alone")

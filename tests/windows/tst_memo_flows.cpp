@@ -568,7 +568,7 @@ void TestMemoFlows::shutdownSavesOrKeepsEverything()
     QTest::mouseClick(main->findChild<QPushButton *>(QStringLiteral("Command6")), Qt::LeftButton);
     memoBox(QStringLiteral("Todo"))->setPlainText(QStringLiteral("party 🎉"));
 
-    const QStringList report = main->saveForShutdown();
+    const QStringList report = main->saveForShutdown(QString());
     QVERIFY(asked.isEmpty());
     QCOMPARE(fileBytes(july12), QByteArray("\"saved\"\r\n"));
     // The emoji cannot be stored in code page 932: the memo goes whole to a UTF-8 file instead.
