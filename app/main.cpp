@@ -60,11 +60,8 @@ int main(int argc, char *argv[])
     // A logout or a kill saves what closing would save, then ends the program, whatever
     // could not be stored: nobody is there to answer a question.
     mbp::QuitSignals quitSignals;
-    bool ending = false;
-    QObject::connect(&quitSignals, &mbp::QuitSignals::received, &app, [&window, &ending] {
-        if (ending)
-            return; // a second signal: everything was kept once already
-        ending = true;
+    // A second signal during the shutdown finds everything kept already: it writes nothing.
+    QObject::connect(&quitSignals, &mbp::QuitSignals::received, &app, [&window] {
         const QStringList report = window.saveForShutdown(recoveryFolder());
         for (const QString &line : report)
             std::fprintf(stderr, "mossbirchpad: %s\n", qPrintable(line));
