@@ -54,6 +54,7 @@ int main(int argc, char *argv[])
 
     mbp::installFontSubstitutes();
     mbp::Main window([] { return QDate::currentDate(); });
+    window.setMemoFolder(QDir::currentPath());
     QObject::connect(&instance, &mbp::SingleInstance::activationRequested, &window,
                      &mbp::Main::bringToFront);
 

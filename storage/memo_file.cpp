@@ -5,14 +5,20 @@
 
 namespace mbp {
 
+MemoFile::MemoFile(QString fileName, const QString &folder)
+    : m_fileName(std::move(fileName)),
+      m_path(folder.isEmpty() ? m_fileName : QDir(folder).filePath(m_fileName))
+{
+}
+
 ReadResult MemoFile::read(const QList<RecordTarget> &targets)
 {
-    const ReadResult result = RecordFile::readRecord(m_fileName, targets);
+    const ReadResult result = RecordFile::readRecord(m_path, targets);
     m_existed = result.fileError != FileError::Missing;
     m_loadError = result.fileError == FileError::Missing ? FileError::None : result.fileError;
     m_loadedBytes = result.bytes;
     m_unreadableBytes = !result.decodedCleanly;
-    m_readOnly = m_existed && m_loadError == FileError::None && !mayReplace(m_fileName);
+    m_readOnly = m_existed && m_loadError == FileError::None && !mayReplace(m_path);
     return result;
 }
 
@@ -44,14 +50,14 @@ SaveOutcome MemoFile::write(const QString &memo, const QList<RecordItem> &items,
             return std::nullopt;
         return SaveProblem{Kind::CannotWrite, m_fileName, {}, FileError::NoPermission};
     }
-    const FileContents now = readStoredFile(m_fileName);
+    const FileContents now = readStoredFile(m_path);
     const bool existsNow = now.status.error != FileError::Missing;
     if (existsNow && !now.status.ok()) {
         if (!edited)
             return std::nullopt;
         return SaveProblem{Kind::CannotWrite, m_fileName, now.status.systemText, now.status.error};
     }
-    if (!existsNow && !folderExists(m_fileName)) {
+    if (!existsNow && !folderExists(m_path)) {
         if (!edited)
             return std::nullopt;
         return SaveProblem{Kind::CannotWrite, m_fileName, {}, FileError::FolderGone};
@@ -65,7 +71,7 @@ SaveOutcome MemoFile::write(const QString &memo, const QList<RecordItem> &items,
         if (!consent.allows(kind))
             return SaveProblem{kind, m_fileName, {}};
         if (existsNow) {
-            const QString copy = unusedSiblingName(m_fileName, QStringLiteral("conflict"));
+            const QString copy = unusedSiblingName(m_path, QStringLiteral("conflict"));
             const SeenVersion nothing;
             const StoreStatus kept = replaceStoredFile(copy, now.bytes, &nothing);
             if (!kept.ok())
@@ -91,7 +97,7 @@ SaveOutcome MemoFile::write(const QString &memo, const QList<RecordItem> &items,
         return SaveProblem{Kind::CannotWrite, m_fileName, {}, FileError::TooLarge};
 
     const SeenVersion seen{existsNow, now.bytes};
-    const StoreStatus stored = replaceStoredFile(m_fileName, encoded.bytes, &seen);
+    const StoreStatus stored = replaceStoredFile(m_path, encoded.bytes, &seen);
     if (stored.error == FileError::Changed)
         return SaveProblem{Kind::ChangedElsewhere, m_fileName, {}};
     if (!stored.ok()) {
@@ -116,7 +122,7 @@ QString MemoFile::writeRecovery(const QString &memo, const QString &fallbackFold
 {
     const QByteArray text = memo.toUtf8();
     const SeenVersion nothing;
-    QString name = unusedSiblingName(m_fileName, QStringLiteral("recovered"), QStringLiteral("txt"));
+    QString name = unusedSiblingName(m_path, QStringLiteral("recovered"), QStringLiteral("txt"));
     if (replaceStoredFile(name, text, &nothing).ok())
         return name;
     if (fallbackFolder.isEmpty() || !QDir().mkpath(fallbackFolder))

@@ -15,6 +15,7 @@ namespace mbp {
 //   window, and an edited one asks first.
 class MemoFile {
 public:
+    // The file's name, as messages show it.
     QString fileName() const { return m_fileName; }
 
     // Why the file could not be loaded; None when it was read or did not exist yet. A file
@@ -33,7 +34,10 @@ public:
     QString writeRecovery(const QString &memo, const QString &fallbackFolder = {}) const;
 
 protected:
-    explicit MemoFile(QString fileName) : m_fileName(std::move(fileName)) {}
+    // folder: the absolute path of the folder the file lies in, taken when the program
+    // started, so that a folder removed and made again at that path is used again; empty:
+    // the working directory.
+    MemoFile(QString fileName, const QString &folder);
 
     ReadResult read(const QList<RecordTarget> &targets);
     // Tells what the window now shows of the file just read (memo, "\n" line breaks) and
@@ -54,6 +58,7 @@ protected:
 
 private:
     QString m_fileName;
+    QString m_path; // where the file is read and written
     FileError m_loadError = FileError::None;
     bool m_existed = false;
     QByteArray m_loadedBytes; // the file as it was loaded or last saved

@@ -381,7 +381,7 @@ void Main::Command5_Click()
 void Main::Command6_Click()
 {
     if (!m_todo) {
-        m_todo = new Todo(m_today, m_ask);
+        m_todo = new Todo(m_today, m_ask, m_memoFolder);
         m_todo->Form_Load();
     }
     m_todo->show();
@@ -396,7 +396,7 @@ void Main::Text_dblclick(int n)
     if (d < 1)
         return;
     if (!m_dailyMemo) {
-        m_dailyMemo = new DailyMemo(m_ask);
+        m_dailyMemo = new DailyMemo(m_ask, m_memoFolder);
         // The day's mark and tooltip follow the memo as soon as it is stored.
         connect(m_dailyMemo, &MemoWindow::saved, this, &Main::redraw);
     }

@@ -46,6 +46,10 @@ public:
     // the memo or else in recoveryFolder) and the window position. Returns a line for the
     // user about each memo that went elsewhere.
     QStringList saveForShutdown(const QString &recoveryFolder);
+
+    // The memo windows keep their files in folder, an absolute path taken at start, so that
+    // a folder removed and made again there is used again.
+    void setMemoFolder(const QString &folder) { m_memoFolder = folder; }
     // Comes to the front, as a second start in the same directory asks.
     void bringToFront();
 
@@ -86,6 +90,7 @@ private:
     // Top-level windows of their own: they outlive the calendar and save when they close.
     QPointer<DailyMemo> m_dailyMemo;
     QPointer<Todo> m_todo;
+    QString m_memoFolder;
     QLabel *m_label1;
     QLabel *m_label2;
     std::array<DayCellWidget *, 42> m_cells{};

@@ -10,9 +10,9 @@
 
 namespace mbp {
 
-Todo::Todo(Clock today, SaveAsker ask)
+Todo::Todo(Clock today, SaveAsker ask, const QString &folder)
     : MemoWindow(std::move(ask), QString(), QRect(8, 96, 329, 169), QRect(182, 56, 162, 38)),
-      m_today(std::move(today))
+      m_today(std::move(today)), m_file(folder)
 {
     setObjectName(QStringLiteral("Todo"));
     keepTitleBarBlank(this); // no title, as designed

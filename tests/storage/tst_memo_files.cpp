@@ -144,6 +144,7 @@ private Q_SLOTS:
     void savesWhatTheNextOpeningReads();
     void vanishedFolderIsNamedAndTheTextKeptElsewhere();
     void storedButNotDurableIsNoChangeElsewhere();
+    void folderMadeAgainIsUsedAgain();
     void versionWrittenDuringTheSaveSurvives_data();
     void versionWrittenDuringTheSaveSurvives();
 
@@ -468,6 +469,31 @@ void TestMemoFiles::storedButNotDurableIsNoChangeElsewhere()
     QCOMPARE(fileBytes(july12), QByteArray("\"b\"\r\n"));
     QCOMPARE(file.save(u"c"_s), std::nullopt);
     QCOMPARE(fileBytes(july12), QByteArray("\"c\"\r\n"));
+}
+
+// The working directory keeps pointing at the removed folder; the folder made again at the
+// same path is another one, and it is where the memo belongs.
+void TestMemoFiles::folderMadeAgainIsUsedAgain()
+{
+    const QString folder = dir->filePath(u"memos"_s);
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(QDir::setCurrent(folder));
+    writeBytes(july12, "\"a\"\r\n");
+    DailyMemoFile file(2005, 7, 12, folder);
+    QCOMPARE(file.load(), u"a"_s);
+    QVERIFY(QDir(folder).removeRecursively());
+    const SaveOutcome gone = file.save(u"b"_s);
+    QVERIFY(gone);
+    QCOMPARE(gone->cause, FileError::FolderGone);
+
+    QVERIFY(QDir().mkdir(folder));
+    SaveConsent consent;
+    const SaveOutcome deleted = file.save(u"b"_s, consent);
+    QVERIFY(deleted);
+    QCOMPARE(deleted->kind, Kind::DeletedElsewhere); // the file went with its folder
+    consent.allow(Kind::DeletedElsewhere);
+    QCOMPARE(file.save(u"b"_s, consent), std::nullopt);
+    QCOMPARE(fileBytes(folder + u'/' + july12), QByteArray("\"b\"\r\n"));
 }
 
 void TestMemoFiles::versionWrittenDuringTheSaveSurvives_data()
