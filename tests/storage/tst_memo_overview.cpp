@@ -201,6 +201,7 @@ void TestMemoOverview::overviewSeesEveryChange_data()
     QTest::newRow("removed")                << "remove"          << ""     << "";
     QTest::newRow("renamed away")           << "rename away"     << ""     << "";
     QTest::newRow("renamed into place")     << "rename in"       << "aaaa" << "moved";
+    QTest::newRow("moved in from elsewhere") << "move in"        << "aaaa" << "moved";
     QTest::newRow("replaced by a FIFO")     << "fifo"            << ""     << "";
     QTest::newRow("saved by the program")   << "save"            << "saved" << "";
     QTest::newRow("other working directory") << "chdir"          << "elsewhere" << "";
@@ -236,6 +237,12 @@ void TestMemoOverview::overviewSeesEveryChange()
     } else if (change == u"rename in"_s) {
         writeBytes(u"incoming"_s, "\"moved\"\r\n");
         QVERIFY(QFile::rename(u"incoming"_s, memoOf(2026, 12, 14)));
+    } else if (change == u"move in"_s) {
+        // Made in another folder, so this one sees nothing but the move's arrival.
+        writeBytes(other.filePath(u"incoming"_s), "\"moved\"\r\n");
+        QCOMPARE(::rename(QFile::encodeName(other.filePath(u"incoming"_s)).constData(),
+                          QFile::encodeName(memoOf(2026, 12, 14)).constData()),
+                 0);
     } else if (change == u"fifo"_s) {
         QVERIFY(QFile::remove(file13));
         QCOMPARE(::mkfifo(QFile::encodeName(file13).constData(), 0600), 0);
