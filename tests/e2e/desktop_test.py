@@ -614,6 +614,9 @@ def kill_after_steady_typing_loses_only_the_last_seconds(desktop, prefix, work):
     due = sum(1 for when, _ in typed if when < killed - 6)
     check(len(saved) >= due, f"{len(saved)} of {len(text)} keys saved; those typed more than "
           f"6 s before the kill were {due}")
+    lost_for = killed - typed[len(saved)][0] if len(saved) < len(typed) else 0
+    print(f"{len(saved)} of {len(text)} keys saved; the first lost one was typed "
+          f"{lost_for:.1f} s before the kill")
 
 
 def second_start_raises_the_first(desktop, prefix, work):
