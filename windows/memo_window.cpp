@@ -73,7 +73,7 @@ MemoWindow::MemoWindow(SaveAsker ask, const QString &designText, const QRect &ge
     m_text1->setFocus();
 
     m_readOnlyReason =
-        new QLabel(QStringLiteral("書き込みが禁止されたファイルのため、読み取り専用です。"), this);
+        new QLabel(QStringLiteral("書き込み禁止のファイルのため、読み取り専用です。"), this);
     m_readOnlyReason->setObjectName(QStringLiteral("ReadOnlyReason"));
     m_readOnlyReason->setWordWrap(true);
     m_readOnlyReason->setAlignment(Qt::AlignLeft | Qt::AlignTop);
