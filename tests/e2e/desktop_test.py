@@ -561,6 +561,26 @@ def terminate_ends_with_an_unstorable_memo(desktop, prefix, work):
     check(not os.path.exists(memo_file(work, day)), "the memo file was written with '?' in it")
 
 
+def terminate_ends_while_a_question_is_open(desktop, prefix, work):
+    """A logout while the memo window asks about a memo it cannot store: the question goes
+    away unanswered, the program ends within 5 s with status 0, and the memo is kept."""
+    day = datetime.date.today().replace(day=15)
+    proc = start(desktop, prefix, work)
+    calendar = desktop.shown_window(proc, "the calendar window")
+    memo = memo_window(desktop, proc, calendar, day)
+    desktop.run("xdotool", "type", "--delay", "20", "party ")
+    desktop.run("xdotool", "type", "--delay", "60", "🎉🎉🎉")
+    settle(desktop, memo)
+    desktop.run("xdotool", "key", "ctrl+w")
+    desktop.shown_window(proc, "the question about the memo",
+                         lambda wid: wid not in (calendar, memo))
+    proc.terminate()
+    wait_exit_within(proc, 5, "SIGTERM with a question open")
+    kept = read_bytes(recovered_file(work, day)).decode("utf-8")
+    check(kept.startswith("party 🎉") and set(kept[6:]) == {"🎉"},
+          f"the recovery file holds {kept!r}")
+
+
 def terminate_ends_with_a_memo_changed_elsewhere(desktop, prefix, work):
     """A logout after another program changed the memo file: the program ends within 5 s with
     status 0, the other version stays in the file and the typed one is kept beside it."""
@@ -689,6 +709,7 @@ CASES = {f.__name__: f for f in (stored_position_round_trip,
                                  second_start_raises_the_first,
                                  keys_and_wheel_turn_the_month,
                                  terminate_ends_with_an_unstorable_memo,
+                                 terminate_ends_while_a_question_is_open,
                                  terminate_ends_with_a_memo_changed_elsewhere,
                                  kill_after_steady_typing_loses_only_the_last_seconds)}
 # Cases that start the window manager themselves.
