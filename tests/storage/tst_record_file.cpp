@@ -318,10 +318,9 @@ void TestRecordFile::fullDiskKeepsEarlierFile_data()
 {
     QTest::addColumn<qsizetype>("memoSize");
 
-    // Files may grow to 4 KiB. A small memo stays in Qt's buffer until the last flush; a big
-    // one fails in write() already.
-    QTest::newRow("fails in the final flush") << qsizetype(6000);
-    QTest::newRow("fails while writing") << qsizetype(100000);
+    // Files may grow to 4 KiB: the first part of the memo is written, the rest refused.
+    QTest::newRow("just over the limit") << qsizetype(6000);
+    QTest::newRow("far over the limit") << qsizetype(100000);
 }
 
 void TestRecordFile::fullDiskKeepsEarlierFile()
