@@ -668,6 +668,21 @@ def second_start_raises_the_first(desktop, prefix, work):
     check(listed == [], f"the working directory holds {listed}: the lock belongs elsewhere")
 
 
+def second_start_from_another_environment_ends(desktop, prefix, work):
+    """A start from a terminal may see another XDG_RUNTIME_DIR than the launcher's, or none:
+    it still shares the folder with the running calendar, and ends."""
+    first = start(desktop, prefix, work)
+    calendar = desktop.shown_window(first, "the calendar window")
+    elsewhere = os.path.join(os.path.dirname(work), "other-runtime")
+    os.mkdir(elsewhere, 0o700)
+    for runtime in (elsewhere, ""):
+        second = start(desktop, prefix, work, extra_env={"XDG_RUNTIME_DIR": runtime})
+        wait_exit(second, f"a second start in the same directory with XDG_RUNTIME_DIR={runtime!r}")
+    check(first.poll() is None, "the first calendar ended")
+    check(desktop.managed_windows(first.pid) == [calendar],
+          "the first calendar opened or lost windows")
+
+
 def keys_and_wheel_turn_the_month(desktop, prefix, work):
     """PageDown, Shift+PageUp, Home and the wheel over the days, on the real X server."""
     today = datetime.date.today()
@@ -707,6 +722,7 @@ CASES = {f.__name__: f for f in (stored_position_round_trip,
                                  late_window_manager,
                                  terminate_saves_typed_memo,
                                  second_start_raises_the_first,
+                                 second_start_from_another_environment_ends,
                                  keys_and_wheel_turn_the_month,
                                  terminate_ends_with_an_unstorable_memo,
                                  terminate_ends_while_a_question_is_open,
