@@ -141,23 +141,26 @@ Swap swapInto(const QByteArray &temporary, const QByteArray &target, const SeenV
     return {};
 }
 
-// Gives the version at from, which stood in target's place, a name of its own next to it.
+// Gives the version at from, which stood in target's place, a name of its own next to it;
+// empty when none could be given.
 QString keepAside(const QString &from, const QString &target)
 {
+    const QByteArray fromPath = QFile::encodeName(from);
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QString copy = unusedSiblingName(target, QStringLiteral("conflict"));
-        if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
-                        QFile::encodeName(copy).constData(), RENAME_NOREPLACE) == 0)
+        const QByteArray copyPath = QFile::encodeName(copy);
+        if (::renameat2(AT_FDCWD, fromPath.constData(), AT_FDCWD, copyPath.constData(),
+                        RENAME_NOREPLACE) == 0)
             return copy;
+        // A link never replaces anything either, where the file system has no such rename.
+        if ((errno == EINVAL || errno == ENOSYS) && ::link(fromPath.constData(), copyPath.constData()) == 0) {
+            ::unlink(fromPath.constData());
+            return copy;
+        }
         if (errno != EEXIST)
             break;
     }
-    // Left under the temporary's name, which the next start would clear: better a name that
-    // says nothing than a lost version.
-    const QString copy = unusedSiblingName(target, QStringLiteral("conflict"));
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(copy).constData()) == 0
-               ? copy
-               : from;
+    return QString();
 }
 
 class Descriptor {
@@ -407,10 +410,18 @@ StoreStatus replaceStoredFile(const QString &fileName, const QByteArray &bytes,
         if (swap.displaced) {
             // The temporary's name now holds what stood in the file's place.
             const FileContents out = readStoredFile(QFile::decodeName(temporary));
-            if (out.status.ok() && out.bytes == seen->bytes && seen->existed)
+            if (out.status.ok() && out.bytes == seen->bytes && seen->existed) {
                 ::unlink(temporary.constData());
-            else
+            } else {
                 result.keptAside = keepAside(QFile::decodeName(temporary), target);
+                // No name for it: it goes back in its place, and the save did not happen.
+                if (result.keptAside.isEmpty()) {
+                    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD,
+                                    targetPath.constData(), RENAME_EXCHANGE) == 0)
+                        ::unlink(temporary.constData());
+                    return stored(failure(FileError::Changed));
+                }
+            }
         }
     }
 

@@ -509,7 +509,8 @@ void TestMemoFiles::versionWrittenDuringTheSaveSurvives_data()
 }
 
 // A 2.5 MB memo saved while a sync tool puts its version in place the moment the save's
-// temporary file appears, five rounds: the tool's version is never lost, and the user is told.
+// temporary file appears, before the save is over, five rounds: the tool's version is never
+// lost, and the user is told.
 void TestMemoFiles::versionWrittenDuringTheSaveSurvives()
 {
     QFETCH(bool, canSwap);
@@ -526,10 +527,14 @@ void TestMemoFiles::versionWrittenDuringTheSaveSurvives()
         file.load();
         SaveOutcome outcome;
         StrikingWriter writer(july12, theirs);
+        // Left to the scheduler, the writer would sometimes strike after the save is over.
+        bool struck = false;
+        atNextSync = [&] { struck = writer.struck(); };
         cannotSwap = !canSwap;
         outcome = file.save(large + QString::number(round));
         cannotSwap = false;
-        QVERIFY2(writer.struck(), qPrintable(u"round %1"_s.arg(round)));
+        atNextSync = nullptr;
+        QVERIFY2(struck, qPrintable(u"round %1"_s.arg(round)));
         QVERIFY2(outcome, qPrintable(u"round %1"_s.arg(round)));
         QCOMPARE(int(outcome->kind), told);
         const QString copy = u" 2005年 7月 12日の予定.conflict.dat"_s;

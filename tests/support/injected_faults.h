@@ -6,14 +6,21 @@
 // test program only.
 
 #include <cerrno>
+#include <functional>
+#include <utility>
 
 #include <dlfcn.h>
 
 // A disk that reports its error only when the data is synced.
 
 inline bool failNextSync = false;
+// Runs once, at the next sync of a file's data: for what must happen while a save is under
+// way, after its temporary file was made and before it takes the file's place.
+inline std::function<void()> atNextSync;
 extern "C" int fdatasync(int fd)
 {
+    if (atNextSync)
+        std::exchange(atNextSync, nullptr)();
     if (failNextSync) {
         failNextSync = false;
         errno = EIO;
