@@ -272,7 +272,7 @@ void TestStoredFile::fileNobodyMayWriteIsLeftAlone()
 
 void TestStoredFile::replacementKeepsAVersionItDidNotSee_data()
 {
-    QTest::addColumn<bool>("canSwap");
+    QTest::addColumn<QString>("folder"); // "swap", "no swap" or "no new names"
     QTest::addColumn<QByteArray>("seen");  // what the caller saw there; "-": no file
     QTest::addColumn<QByteArray>("there"); // what stands there at the save; "-": no file
     QTest::addColumn<int>("error");
@@ -280,20 +280,21 @@ void TestStoredFile::replacementKeepsAVersionItDidNotSee_data()
     QTest::addColumn<QByteArray>("keptAside"); // "-": nothing kept
 
     // clang-format off
-    QTest::newRow("swap, as seen")               << true  << QByteArray("old") << QByteArray("old")   << int(FileError::None)    << QByteArray("new") << QByteArray("-");
-    QTest::newRow("swap, new file as seen")      << true  << QByteArray("-")   << QByteArray("-")     << int(FileError::None)    << QByteArray("new") << QByteArray("-");
-    QTest::newRow("swap, another version")       << true  << QByteArray("old") << QByteArray("other") << int(FileError::None)    << QByteArray("new") << QByteArray("other");
-    QTest::newRow("swap, made meanwhile")        << true  << QByteArray("-")   << QByteArray("other") << int(FileError::None)    << QByteArray("new") << QByteArray("other");
-    QTest::newRow("swap, deleted meanwhile")     << true  << QByteArray("old") << QByteArray("-")     << int(FileError::None)    << QByteArray("new") << QByteArray("-");
-    QTest::newRow("no swap, as seen")            << false << QByteArray("old") << QByteArray("old")   << int(FileError::None)    << QByteArray("new") << QByteArray("-");
-    QTest::newRow("no swap, another version")    << false << QByteArray("old") << QByteArray("other") << int(FileError::Changed) << QByteArray("other") << QByteArray("-");
-    QTest::newRow("no swap, made meanwhile")     << false << QByteArray("-")   << QByteArray("other") << int(FileError::Changed) << QByteArray("other") << QByteArray("-");
+    QTest::newRow("swap, as seen")               << "swap"    << QByteArray("old") << QByteArray("old")   << int(FileError::None)    << QByteArray("new") << QByteArray("-");
+    QTest::newRow("swap, new file as seen")      << "swap"    << QByteArray("-")   << QByteArray("-")     << int(FileError::None)    << QByteArray("new") << QByteArray("-");
+    QTest::newRow("swap, another version")       << "swap"    << QByteArray("old") << QByteArray("other") << int(FileError::None)    << QByteArray("new") << QByteArray("other");
+    QTest::newRow("swap, made meanwhile")        << "swap"    << QByteArray("-")   << QByteArray("other") << int(FileError::None)    << QByteArray("new") << QByteArray("other");
+    QTest::newRow("swap, deleted meanwhile")     << "swap"    << QByteArray("old") << QByteArray("-")     << int(FileError::None)    << QByteArray("new") << QByteArray("-");
+    QTest::newRow("no swap, as seen")            << "no swap" << QByteArray("old") << QByteArray("old")   << int(FileError::None)    << QByteArray("new") << QByteArray("-");
+    QTest::newRow("no swap, another version")    << "no swap" << QByteArray("old") << QByteArray("other") << int(FileError::Changed) << QByteArray("other") << QByteArray("-");
+    QTest::newRow("no swap, made meanwhile")     << "no swap" << QByteArray("-")   << QByteArray("other") << int(FileError::Changed) << QByteArray("other") << QByteArray("-");
+    QTest::newRow("no name for the other version") << "no new names" << QByteArray("old") << QByteArray("other") << int(FileError::Changed) << QByteArray("other") << QByteArray("-");
     // clang-format on
 }
 
 void TestStoredFile::replacementKeepsAVersionItDidNotSee()
 {
-    QFETCH(bool, canSwap);
+    QFETCH(QString, folder);
     QFETCH(QByteArray, seen);
     QFETCH(QByteArray, there);
     QFETCH(int, error);
@@ -303,9 +304,10 @@ void TestStoredFile::replacementKeepsAVersionItDidNotSee()
     if (there != "-")
         writeBytes(u"memo.dat"_s, there);
     const SeenVersion seenVersion{seen != "-", seen == "-" ? QByteArray() : seen};
-    cannotSwap = !canSwap;
+    cannotSwap = folder == u"no swap"_s;
+    refuseNewNames = folder == u"no new names"_s;
     const StoreStatus status = replaceStoredFile(u"memo.dat"_s, "new", &seenVersion);
-    cannotSwap = false;
+    cannotSwap = refuseNewNames = false;
     QCOMPARE(int(status.error), error);
     QCOMPARE(fileBytes(u"memo.dat"_s), after);
     if (keptAside == "-") {

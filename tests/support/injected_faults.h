@@ -6,6 +6,7 @@
 // test program only.
 
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -47,11 +48,17 @@ extern "C" int fsync(int fd)
 
 // A file system that cannot swap two files (as some network and FUSE ones cannot).
 inline bool cannotSwap = false;
+// A folder where no new name may be made (renaming over an existing one still works).
+inline bool refuseNewNames = false;
 extern "C" int renameat2(int fromDir, const char *from, int toDir, const char *to,
                          unsigned int flags) noexcept
 {
     if (cannotSwap && flags != 0) {
         errno = EINVAL;
+        return -1;
+    }
+    if (refuseNewNames && flags == RENAME_NOREPLACE) {
+        errno = EACCES;
         return -1;
     }
     using Rename = int (*)(int, const char *, int, const char *, unsigned int);
