@@ -222,9 +222,9 @@ QStringList Main::saveForShutdown(const QString &recoveryFolder)
     for (MemoWindow *memo : memos) {
         if (!memo)
             continue;
-        const QString line = memo->saveForShutdown(recoveryFolder);
-        if (!line.isEmpty())
-            report.append(line);
+        const QString lines = memo->saveForShutdown(recoveryFolder);
+        if (!lines.isEmpty())
+            report.append(lines.split(u'\n'));
     }
     // Once closed, the calendar has saved its position already.
     if (isVisible())

@@ -184,22 +184,25 @@ QString MemoWindow::saveForShutdown(const QString &recoveryFolder)
     stopQuietSave();
     MemoFile *file = memoFile();
     const QString memo = m_text1->toPlainText();
-    const std::optional<SaveProblem> untold = std::exchange(m_untold, std::nullopt);
-    if (!file || !file->isEdited(memo) || m_keptAtShutdown == memo)
-        return untold ? QStringLiteral("%1: %2").arg(untold->fileName, describe(*untold))
-                      : QString();
-    m_keptAtShutdown = memo;
-    const SaveOutcome problem = saveMemo(memo, {});
-    if (!problem)
-        return QString();
-    if (problem->isNotice())
-        return QStringLiteral("%1: %2").arg(file->fileName(), describe(*problem));
-    const QString kept = file->writeRecovery(memo, recoveryFolder);
-    if (kept.isEmpty())
-        return QStringLiteral("%1: %2; the memo could not be kept anywhere: %3")
-            .arg(file->fileName(), describe(*problem), memo);
-    return QStringLiteral("%1: %2; the memo was kept in %3")
-        .arg(file->fileName(), describe(*problem), kept);
+    QStringList report;
+    if (const std::optional<SaveProblem> untold = std::exchange(m_untold, std::nullopt))
+        report.append(QStringLiteral("%1: %2").arg(untold->fileName, describe(*untold)));
+    if (file && file->isEdited(memo) && m_keptAtShutdown != memo) {
+        m_keptAtShutdown = memo;
+        const SaveOutcome problem = saveMemo(memo, {});
+        if (problem && problem->isNotice()) {
+            report.append(QStringLiteral("%1: %2").arg(file->fileName(), describe(*problem)));
+        } else if (problem) {
+            const QString kept = file->writeRecovery(memo, recoveryFolder);
+            report.append(
+                kept.isEmpty()
+                    ? QStringLiteral("%1: %2; the memo could not be kept anywhere: %3")
+                          .arg(file->fileName(), describe(*problem), memo)
+                    : QStringLiteral("%1: %2; the memo was kept in %3")
+                          .arg(file->fileName(), describe(*problem), kept));
+        }
+    }
+    return report.join(QStringLiteral("\n"));
 }
 
 bool MemoWindow::Form_Unload()

@@ -21,9 +21,9 @@ class MemoWindow : public QWidget {
     Q_OBJECT
 public:
     // Saves without asking, for a program that is being ended: what cannot be stored as it
-    // is goes to a recovery file, next to the memo or else in recoveryFolder. Returns a line
-    // for the user when that happened, or when a save told something. A second call keeps
-    // nothing twice.
+    // is goes to a recovery file, next to the memo or else in recoveryFolder. Returns lines
+    // for the user, one for each time that happened or a save told something. A second call
+    // keeps nothing twice.
     QString saveForShutdown(const QString &recoveryFolder);
 
 Q_SIGNALS:
