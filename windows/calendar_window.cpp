@@ -222,9 +222,7 @@ QStringList Main::saveForShutdown(const QString &recoveryFolder)
     for (MemoWindow *memo : memos) {
         if (!memo)
             continue;
-        const QString lines = memo->saveForShutdown(recoveryFolder);
-        if (!lines.isEmpty())
-            report.append(lines.split(u'\n'));
+        report.append(memo->saveForShutdown(recoveryFolder));
     }
     // Once closed, the calendar has saved its position already.
     if (isVisible())

@@ -179,7 +179,7 @@ void MemoWindow::saveQuietly()
     Q_EMIT saved();
 }
 
-QString MemoWindow::saveForShutdown(const QString &recoveryFolder)
+QStringList MemoWindow::saveForShutdown(const QString &recoveryFolder)
 {
     stopQuietSave();
     MemoFile *file = memoFile();
@@ -202,7 +202,7 @@ QString MemoWindow::saveForShutdown(const QString &recoveryFolder)
                           .arg(file->fileName(), describe(*problem), kept));
         }
     }
-    return report.join(QStringLiteral("\n"));
+    return report;
 }
 
 bool MemoWindow::Form_Unload()

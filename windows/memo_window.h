@@ -24,7 +24,7 @@ public:
     // is goes to a recovery file, next to the memo or else in recoveryFolder. Returns lines
     // for the user, one for each time that happened or a save told something. A second call
     // keeps nothing twice.
-    QString saveForShutdown(const QString &recoveryFolder);
+    QStringList saveForShutdown(const QString &recoveryFolder);
 
 Q_SIGNALS:
     // The memo was written to its file.

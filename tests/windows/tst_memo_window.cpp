@@ -38,6 +38,7 @@ private Q_SLOTS:
     void shutdownKeepsEachMemoOnce();
     void readOnlyMemoShowsWhy();
     void noticeOfAQuietSaveIsShownAtTheClosing();
+    void noticeOfAQuietSaveIsReportedAtAQuitSignal();
 
 private:
     std::unique_ptr<DailyMemo> daily();
@@ -131,13 +132,14 @@ void TestMemoWindow::shutdownKeepsEachMemoOnce()
     if (folderGone)
         QVERIFY(QDir(dir->filePath(u"memos"_s)).removeRecursively());
 
-    const QString first = memo->saveForShutdown(stateFolder);
-    const QString second = memo->saveForShutdown(stateFolder);
+    const QStringList firstReport = memo->saveForShutdown(stateFolder);
+    const QStringList second = memo->saveForShutdown(stateFolder);
     QVERIFY(asked.isEmpty());
-    QCOMPARE(second, QString());
+    QCOMPARE(second, QStringList());
+    const QString first = firstReport.join(u'\n');
     const QString recovered = u" 2005年 7月 12日の予定.recovered.txt"_s;
     if (keptIn.isEmpty()) {
-        QCOMPARE(first, QString());
+        QCOMPARE(firstReport, QStringList());
         QCOMPARE(fileBytes(july12), "\"" + typed.toLatin1() + "\"\r\n");
         return;
     }
@@ -181,6 +183,22 @@ void TestMemoWindow::noticeOfAQuietSaveIsShownAtTheClosing()
     QCOMPARE(asked[0].kind, SaveProblem::Kind::NotDurable);
     QVERIFY(memo->close());
     QCOMPARE(asked.size(), 1); // told once
+}
+
+void TestMemoWindow::noticeOfAQuietSaveIsReportedAtAQuitSignal()
+{
+    const std::unique_ptr<DailyMemo> memo = daily();
+    QPlainTextEdit *box = memo->findChild<QPlainTextEdit *>(u"Text1"_s);
+    QTest::keyClick(box, Qt::Key_B);
+    failNextDirectorySync = true;
+    QVERIFY(QTest::qWaitFor([] { return !failNextDirectorySync; }, 8000));
+    box->insertPlainText(u" 🎉"_s);
+
+    const QStringList report = memo->saveForShutdown(QString());
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(report.size(), 2);
+    QVERIFY2(report[0].contains(u"保存しましたが"_s), qPrintable(report[0]));
+    QVERIFY2(report[1].contains(u".recovered.txt"_s), qPrintable(report[1]));
 }
 
 QTEST_MAIN(TestMemoWindow)
