@@ -4,11 +4,6 @@
 
 namespace mbp {
 
-QString displayedMonthText(int y, int m)
-{
-    return blankLed(y) + QStringLiteral("年") + blankLed(m) + QStringLiteral("月");
-}
-
 YearMonth readDisplayedMonth(QStringView text)
 {
     auto whole = [](double v) { return static_cast<int>(std::floor(v)); };

@@ -7,8 +7,8 @@
 
 namespace mbp {
 
-// " 2005年 7月": the window title and the text the month buttons read the month back from.
-QString displayedMonthText(int y, int m);
+// displayedMonthText (" 2005年 7月", from number_text.h) is the window title and the text the
+// month buttons read the month back from.
 
 struct YearMonth {
     int y;

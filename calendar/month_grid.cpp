@@ -61,10 +61,9 @@ void layOutMonth(MonthGrid &grid, int m, int s, int uru, int vernalDay, int autu
     layOut(grid, s, monthDays(m, uru), monthHolidays(m, s, vernalDay, autumnalDay));
 }
 
-void disp(MonthGrid &grid, int y, int m, int uru, int ad, int &std)
+void disp(MonthGrid &grid, int y, int m, int uru, int ad)
 {
-    std = (std + monthOffset(m)) % 7;
-    layOutMonth(grid, m, std, uru, vernal(y, m, ad), autumnal(y, m, ad));
+    layOutMonth(grid, m, startColumn(y, m), uru, vernal(y, m, ad), autumnal(y, m, ad));
 }
 
 void markToday(MonthGrid &grid, int y, int m, QDate today)
@@ -82,8 +81,8 @@ MonthGrid calender(int y, int m, QDate today)
 {
     MonthGrid grid;
     formini(grid);
-    YearStart start = yearStart(y, m);
-    disp(grid, y, m, start.uru, start.ad, start.std);
+    const YearStart start = yearStart(y, m);
+    disp(grid, y, m, start.uru, start.ad);
     markToday(grid, y, m, today);
     return grid;
 }

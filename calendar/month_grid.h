@@ -33,9 +33,9 @@ CellColour weekdayColour(int column);
 // Empties every cell and gives it its weekday colour.
 void formini(MonthGrid &grid);
 
-// Lays out month m: turns January's start column `std` into the month's start column (written
-// back), places the day numbers and marks the month's holidays.
-void disp(MonthGrid &grid, int y, int m, int uru, int ad, int &std);
+// Lays out month m of year y from its start column: places the day numbers and marks the
+// month's holidays.
+void disp(MonthGrid &grid, int y, int m, int uru, int ad);
 
 // Places the days of month m from start column s and marks its holidays; vernalDay and
 // autumnalDay are the equinox days of the month (0 outside March and September).

@@ -32,4 +32,9 @@ double numericValue(QStringView text)
     return sign * value;
 }
 
+QString displayedMonthText(int y, int m)
+{
+    return blankLed(y) + QStringLiteral("年") + blankLed(m) + QStringLiteral("月");
+}
+
 } // namespace mbp

@@ -13,4 +13,8 @@ QString blankLed(int n);
 // when it begins with no number.
 double numericValue(QStringView text);
 
+// " 2005年 7月": the month as the calendar's title shows it, and the head of a day memo's
+// title and file name.
+QString displayedMonthText(int y, int m);
+
 } // namespace mbp

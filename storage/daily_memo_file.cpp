@@ -16,8 +16,7 @@ QString DailyMemoFile::fileNameFor(int y, int m, int d)
 
 QString DailyMemoFile::title(int y, int m, int d)
 {
-    return blankLed(y) + QStringLiteral("年") + blankLed(m) + QStringLiteral("月") + blankLed(d) +
-           QStringLiteral("日の予定");
+    return displayedMonthText(y, m) + blankLed(d) + QStringLiteral("日の予定");
 }
 
 namespace {

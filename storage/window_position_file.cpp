@@ -58,4 +58,16 @@ QString WindowPositionFile::save(double left, double top) const
     return result.ok() ? QString() : result.error;
 }
 
+QPoint WindowPositionFile::loadPixels() const
+{
+    const QPoint units = load();
+    const auto toPixels = [](int u) { return int(std::floor(double(u) / UnitsPerPixel)); };
+    return QPoint(toPixels(units.x()), toPixels(units.y()));
+}
+
+QString WindowPositionFile::savePixels(QPoint pixels) const
+{
+    return save(double(pixels.x()) * UnitsPerPixel, double(pixels.y()) * UnitsPerPixel);
+}
+
 } // namespace mbp

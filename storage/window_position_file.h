@@ -19,6 +19,12 @@ public:
     // Returns an empty text on success, else why the position was not saved; a top outside
     // the 16-bit range is not saved at all.
     QString save(double left, double top) const;
+
+    // The same position in pixels at 96 dpi, where an inch is 1440 units: each coordinate
+    // loaded is cut down to the pixel it falls in.
+    static constexpr int UnitsPerPixel = 15;
+    QPoint loadPixels() const;
+    QString savePixels(QPoint pixels) const;
 };
 
 } // namespace mbp

@@ -1,10 +1,12 @@
 #include "calendar_window.h"
 
 #include "daily_memo.h"
+#include "day_texts.h"
 #include "day_cell_widget.h"
 #include "displayed_month.h"
 #include "fonts.h"
 #include "month_grid.h"
+#include "month_navigation.h"
 #include "screen_fit.h"
 #include "todo_memo.h"
 
@@ -33,10 +35,7 @@ QRect unitRect(int x, int y, int w, int h)
     return QRect(px(x), px(y), px(w), px(h));
 }
 
-// How much of a memo's first line a day's tooltip shows, "…" included.
-constexpr qsizetype MemoTipLength = 30;
-
-QColor toColor(CellColour colour)
+QColor toColour(CellColour colour)
 {
     switch (colour) {
     case CellColour::Blue:
@@ -49,6 +48,14 @@ QColor toColor(CellColour colour)
         break;
     }
     return QColor(0, 0, 0);
+}
+
+// Shows a window, or brings it to the front where it shows already.
+void bringUp(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace
@@ -91,7 +98,7 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
         cell->setFont(cellFont);
         cell->setGeometry(
             unitRect(30 + 195 * MonthGrid::column(n), 150 + 150 * MonthGrid::row(n), 200, 150));
-        cell->setTextColour(toColor(weekdayColour(MonthGrid::column(n))));
+        cell->setTextColour(toColour(weekdayColour(MonthGrid::column(n))));
         connect(cell, &DayCellWidget::doubleClicked, this, [this, n] { Text_dblclick(n); });
         m_cells[n - 1] = cell;
     }
@@ -171,27 +178,23 @@ void Main::armMidnightCheck()
     m_midnightCheck->start(std::chrono::milliseconds(wait));
 }
 
-// Draws the shown month again. Where it was today's month at the last draw and the clock has
-// since moved on to another month, the new current month is shown, as the N button would; a
-// month the user went to stays.
+// Draws the shown month again, or the new current month where the clock has moved on.
 void Main::redraw()
 {
-    const QDate today = m_today();
-    const auto [y, m] = readDisplayedMonth(m_label2->text());
-    const bool wasCurrent = y == m_drawnOn.year() && m == m_drawnOn.month();
-    if (wasCurrent && (today.year() != y || today.month() != m))
-        showMonth(today.year(), today.month());
+    const YearMonth shown = readDisplayedMonth(m_label2->text());
+    const YearMonth next = monthToRedraw(shown, m_drawnOn, m_today());
+    if (next == shown)
+        calender(shown.y, shown.m);
     else
-        calender(y, m);
+        showMonth(next.y, next.m);
 }
 
 // Back where it was closed: top edge first, then left edge.
 void Main::placeWindow()
 {
-    const QPoint units = m_positionFile.load();
-    auto toPixels = [](int u) { return int(std::floor(double(u) / UnitsPerPixel)); };
-    move(x(), toPixels(units.y()));
-    move(toPixels(units.x()), y());
+    const QPoint stored = m_positionFile.loadPixels();
+    move(x(), stored.y());
+    move(stored.x(), y());
 
     // A window stored on a monitor that has since gone, or with a screen's edge over its title
     // bar, would open where the user cannot take hold of it; and closing it would store that
@@ -209,7 +212,7 @@ void Main::placeWindow()
 void Main::Form_Unload()
 {
     const QString error =
-        m_positionFile.save(double(x()) * UnitsPerPixel, double(y()) * UnitsPerPixel);
+        m_positionFile.savePixels(pos());
     // The program is on its way out: a dialog now would only be in the way.
     if (!error.isEmpty())
         qWarning("mossbirchpad: window position not saved: %s", qPrintable(error));
@@ -237,9 +240,8 @@ void Main::bringToFront()
     for (QWidget *window : open) {
         if (!window || !window->isVisible())
             continue;
-        window->showNormal();
-        window->raise();
-        window->activateWindow();
+        window->showNormal(); // a minimised one too
+        bringUp(window);
     }
 }
 
@@ -312,45 +314,21 @@ void Main::calender(int y, int m)
         const DayCell &from = grid.cell(n);
         DayCellWidget *cell = m_cells[n - 1];
         cell->setText(from.text);
-        cell->setTextColour(toColor(from.colour));
+        cell->setTextColour(toColour(from.colour));
         const QString memo = from.text.isEmpty() ? QString() : memos.value(from.text.toInt());
         cell->setMemoMark(!memo.isEmpty());
-        // The memo's first line follows the holiday's name, on a line of its own.
-        QString tip = from.tooltip;
-        if (!memo.isEmpty()) {
-            if (!tip.isEmpty())
-                tip += u'\n';
-            tip += memo.size() > MemoTipLength ? memo.left(MemoTipLength - 1) + u'…' : memo;
-        }
+        const QString tip = dayTooltip(from.tooltip, memo);
         cell->setToolTip(tip);
         cell->setAccessibleDescription(tip);
-        // A screen reader gets the whole date, not a bare number, and the holiday with it.
-        QString spoken;
-        if (!from.text.isEmpty())
-            spoken = QStringLiteral("%1月%2日").arg(m).arg(from.text);
-        if (!from.tooltip.isEmpty())
-            spoken += u' ' + from.tooltip;
-        cell->setAccessibleName(spoken);
+        cell->setAccessibleName(spokenDayName(m, from.text, from.tooltip));
     }
 }
 
-// Years outside 100..9999 cannot be read back from the title by position, so the buttons stop
-// at its ends.
+// At either end of the readable years the buttons do nothing.
 void Main::step(int years, int months)
 {
-    auto [y, m] = readDisplayedMonth(m_label2->text());
-    y += years;
-    m += months;
-    if (m == 0) {
-        y -= 1;
-        m = 12;
-    } else if (m == 13) {
-        y += 1;
-        m = 1;
-    }
-    if (y < 100 || y > 9999)
-        return;
-    showMonth(y, m);
+    if (const auto next = mbp::step(readDisplayedMonth(m_label2->text()), years, months))
+        showMonth(next->y, next->m);
 }
 
 void Main::Command1_Click()
@@ -382,9 +360,7 @@ void Main::Command6_Click()
         m_todo = new Todo(m_today, m_ask, m_memoFolder);
         m_todo->Form_Load();
     }
-    m_todo->show();
-    m_todo->raise();
-    m_todo->activateWindow();
+    bringUp(m_todo);
 }
 
 void Main::Text_dblclick(int n)
@@ -398,9 +374,7 @@ void Main::Text_dblclick(int n)
         // The day's mark and tooltip follow the memo as soon as it is stored.
         connect(m_dailyMemo, &MemoWindow::saved, this, &Main::redraw);
     }
-    m_dailyMemo->show();
-    m_dailyMemo->raise();
-    m_dailyMemo->activateWindow();
+    bringUp(m_dailyMemo);
     m_dailyMemo->loadDay(y, m, int(d));
 }
 

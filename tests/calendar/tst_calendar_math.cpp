@@ -10,7 +10,6 @@ class TestCalendarMath : public QObject {
 private Q_SLOTS:
     void workedValues_data();
     void workedValues();
-    void startColumnMatchesGregorianWeekday();
 };
 
 void TestCalendarMath::workedValues_data()
@@ -53,24 +52,6 @@ void TestCalendarMath::workedValues()
     QCOMPARE(start.std, std);
     QCOMPARE(start.ad, ad);
     QCOMPARE(startColumn(y, m), s);
-}
-
-// Every month of years 1..9999 against the proleptic Gregorian calendar of QDate: the start
-// column, and through the month's length the leap flag.
-void TestCalendarMath::startColumnMatchesGregorianWeekday()
-{
-    for (int y = 1; y <= 9999; ++y) {
-        for (int m = 1; m <= 12; ++m) {
-            const int expected = QDate(y, m, 1).dayOfWeek() - 1; // QDate: 1 = Monday
-            if (startColumn(y, m) != expected)
-                QFAIL(qPrintable(QStringLiteral("%1-%2: column %3, expected %4")
-                                     .arg(y)
-                                     .arg(m)
-                                     .arg(startColumn(y, m))
-                                     .arg(expected)));
-            QCOMPARE(monthDays(m, mbp::leapFlag(y)), QDate(y, m, 1).daysInMonth());
-        }
-    }
 }
 
 QTEST_GUILESS_MAIN(TestCalendarMath)

@@ -27,7 +27,9 @@ private Q_SLOTS:
     void todayMark();
 };
 
-// Day d of every month of years 1..9999 stands in cell s + d, s its weekday from Monday.
+// Day d of every month of years 1..9999 stands in cell s + d, s its weekday from Monday, and
+// the month ends on its last day: the start column and the leap flag against the proleptic
+// Gregorian calendar of QDate.
 void TestMonthGrid::everyMonthMatchesQDate()
 {
     for (int y = 1; y <= 9999; ++y) {

@@ -7,6 +7,8 @@ using namespace mbp;
 class TestNumberText : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void displayedMonth_data();
+    void displayedMonth();
     void blankLed_data();
     void blankLed();
     void numericValue_data();
@@ -59,6 +61,28 @@ void TestNumberText::numericValue()
     QFETCH(QString, text);
     QFETCH(double, value);
     QCOMPARE(mbp::numericValue(text), value);
+}
+
+void TestNumberText::displayedMonth_data()
+{
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("m");
+    QTest::addColumn<QString>("text");
+
+    // clang-format off
+    QTest::newRow("July 2005")     << 2005 << 7  << QStringLiteral(" 2005年 7月");
+    QTest::newRow("December 2005") << 2005 << 12 << QStringLiteral(" 2005年 12月");
+    QTest::newRow("July 999")      << 999  << 7  << QStringLiteral(" 999年 7月");
+    QTest::newRow("negative year") << -5   << 1  << QStringLiteral("-5年 1月");
+    // clang-format on
+}
+
+void TestNumberText::displayedMonth()
+{
+    QFETCH(int, y);
+    QFETCH(int, m);
+    QFETCH(QString, text);
+    QCOMPARE(displayedMonthText(y, m), text);
 }
 
 QTEST_GUILESS_MAIN(TestNumberText)

@@ -2,7 +2,8 @@
 """Drives the installed mossbirchpad from outside, on Xvfb with openbox managing its windows.
 
 usage: desktop_test.py PREFIX CASE
-PREFIX is where `cmake --install` put the program; CASE is one of the functions in CASES.
+       desktop_test.py --list
+PREFIX is where `cmake --install` put the program; CASE is one of the functions marked @case; --list names them all.
 Every case starts the program in a fresh working directory of its own.
 """
 
@@ -23,6 +24,16 @@ PROBE_REMAP = 0.2  # seconds between map requests for the window that tests open
 
 class Failure(Exception):
     pass
+
+
+# The cases by name, each put here by @case where it is defined: CTest asks this script for
+# the list (--list), so a case written here is a case run.
+CASES = {}
+
+
+def case(function):
+    CASES[function.__name__] = function
+    return function
 
 
 def check(condition, message):
@@ -323,6 +334,7 @@ def check_position_saved_on_close(desktop, proc, wid, work, expected):
     check(stored == expected, f"mossbirchpad.ini holds {stored!r}, expected {expected!r}")
 
 
+@case
 def stored_position_round_trip(desktop, prefix, work):
     with open(os.path.join(work, "mossbirchpad.ini"), "wb") as f:
         f.write(b"4530,3015\r\n")
@@ -335,6 +347,7 @@ def stored_position_round_trip(desktop, prefix, work):
     check_position_saved_on_close(desktop, proc, wid, work, b"3000,2250\r\n")
 
 
+@case
 def first_start_at_origin_with_month_title(desktop, prefix, work):
     before = datetime.date.today()
     proc = start(desktop, prefix, work)
@@ -350,6 +363,7 @@ def first_start_at_origin_with_month_title(desktop, prefix, work):
     check_position_saved_on_close(desktop, proc, wid, work, b"0,0\r\n")
 
 
+@case
 def todo_outlives_calendar(desktop, prefix, work):
     # The Japanese part comes from the file: xdotool types characters missing from the keymap
     # by remapping keys on the fly, and the first such key is sometimes lost.
@@ -396,6 +410,7 @@ def todo_outlives_calendar(desktop, prefix, work):
     check(stored in expected, f"todo.dat holds {stored!r}, expected {sorted(expected)}")
 
 
+@case
 def desktop_entry_starts_in_data_home(desktop, prefix, work):
     entry = os.path.join(prefix, "share", "applications",
                          "io.github.mossbirchpad.mossbirchpad.desktop")
@@ -424,6 +439,7 @@ def desktop_entry_starts_in_data_home(desktop, prefix, work):
               "into the directory it was started from")
 
 
+@case
 def late_window_manager(desktop, prefix, work):
     """The harness itself, on a desktop whose window manager starts late: a timeout names the
     window no window manager took on, the wait for a window manager fails while there is none,
@@ -503,6 +519,7 @@ def memo_file(work, day):
     return os.path.join(work, f" {day.year}年 {day.month}月 {day.day}日の予定.dat")
 
 
+@case
 def terminate_saves_typed_memo(desktop, prefix, work):
     """A logout sends SIGTERM: what was typed a moment ago is saved as closing saves it."""
     day = datetime.date.today().replace(day=15)
@@ -537,6 +554,7 @@ def recovered_file(work, day):
     return os.path.join(work, f" {day.year}年 {day.month}月 {day.day}日の予定.recovered.txt")
 
 
+@case
 def terminate_ends_with_an_unstorable_memo(desktop, prefix, work):
     """A logout while the memo holds what Shift_JIS cannot store: the program ends within 5 s
     with status 0, asking nothing, and the memo is on disk whole in UTF-8."""
@@ -561,6 +579,7 @@ def terminate_ends_with_an_unstorable_memo(desktop, prefix, work):
     check(not os.path.exists(memo_file(work, day)), "the memo file was written with '?' in it")
 
 
+@case
 def terminate_ends_while_a_question_is_open(desktop, prefix, work):
     """A logout while the memo window asks about a memo it cannot store: the question goes
     away unanswered, the program ends within 5 s with status 0, and the memo is kept."""
@@ -581,6 +600,7 @@ def terminate_ends_while_a_question_is_open(desktop, prefix, work):
           f"the recovery file holds {kept!r}")
 
 
+@case
 def terminate_ends_with_a_memo_changed_elsewhere(desktop, prefix, work):
     """A logout after another program changed the memo file: the program ends within 5 s with
     status 0, the other version stays in the file and the typed one is kept beside it."""
@@ -607,6 +627,7 @@ def terminate_ends_with_a_memo_changed_elsewhere(desktop, prefix, work):
     check(kept == "first mine", f"the recovery file holds {kept!r}")
 
 
+@case
 def kill_after_steady_typing_loses_only_the_last_seconds(desktop, prefix, work):
     """Typing without a pause for 12 s, then a kill -9: everything typed up to about 5 s
     before the kill is in the file."""
@@ -639,6 +660,7 @@ def kill_after_steady_typing_loses_only_the_last_seconds(desktop, prefix, work):
           f"{lost_for:.1f} s before the kill")
 
 
+@case
 def second_start_raises_the_first(desktop, prefix, work):
     """A second start in the same directory brings the first calendar forward and ends."""
     first = start(desktop, prefix, work)
@@ -668,6 +690,7 @@ def second_start_raises_the_first(desktop, prefix, work):
     check(listed == [], f"the working directory holds {listed}: the lock belongs elsewhere")
 
 
+@case
 def second_start_from_another_environment_ends(desktop, prefix, work):
     """A start from a terminal may see another XDG_RUNTIME_DIR than the launcher's, or none:
     it still shares the folder with the running calendar, and ends."""
@@ -683,6 +706,7 @@ def second_start_from_another_environment_ends(desktop, prefix, work):
           "the first calendar opened or lost windows")
 
 
+@case
 def keys_and_wheel_turn_the_month(desktop, prefix, work):
     """PageDown, Shift+PageUp, Home and the wheel over the days, on the real X server."""
     today = datetime.date.today()
@@ -715,24 +739,14 @@ def keys_and_wheel_turn_the_month(desktop, prefix, work):
     check(proc.poll() is None, "the program ended")
 
 
-CASES = {f.__name__: f for f in (stored_position_round_trip,
-                                 first_start_at_origin_with_month_title,
-                                 todo_outlives_calendar,
-                                 desktop_entry_starts_in_data_home,
-                                 late_window_manager,
-                                 terminate_saves_typed_memo,
-                                 second_start_raises_the_first,
-                                 second_start_from_another_environment_ends,
-                                 keys_and_wheel_turn_the_month,
-                                 terminate_ends_with_an_unstorable_memo,
-                                 terminate_ends_while_a_question_is_open,
-                                 terminate_ends_with_a_memo_changed_elsewhere,
-                                 kill_after_steady_typing_loses_only_the_last_seconds)}
 # Cases that start the window manager themselves.
 LATE_WINDOW_MANAGER = {late_window_manager.__name__}
 
 
 def main():
+    if sys.argv[1:] == ["--list"]:
+        print(";".join(CASES))
+        return
     if len(sys.argv) != 3 or sys.argv[2] not in CASES:
         sys.exit(f"usage: {sys.argv[0]} PREFIX {{{'|'.join(CASES)}}}")
     prefix, case = os.path.abspath(sys.argv[1]), sys.argv[2]

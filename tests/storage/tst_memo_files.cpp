@@ -4,11 +4,11 @@
 #include "child_process.h"
 #include "file_bytes.h"
 #include "injected_faults.h"
+#include "scratch_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -149,19 +149,18 @@ private Q_SLOTS:
     void versionWrittenDuringTheSaveSurvives();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    QString startDir = QDir::currentPath();
+    std::optional<ScratchFolder> scratch;
 };
 
 void TestMemoFiles::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(dir->path()));
+    scratch.emplace();
+    QVERIFY(scratch->isReady());
 }
 
 void TestMemoFiles::cleanup()
 {
-    QDir::setCurrent(startDir);
+    scratch.reset();
 }
 
 void TestMemoFiles::saveNeverDestroysUnseenText_data()
@@ -321,7 +320,7 @@ void TestMemoFiles::unreadableForTheUserIsNeverWritten()
     const QByteArray stored("\"secret plans\"\r\n");
     writeBytes(july12, stored);
     QVERIFY(QFile::setPermissions(july12, {}));
-    QVERIFY(QFile::setPermissions(dir->path(), QFile::Permissions::fromInt(0x7777)));
+    QVERIFY(QFile::setPermissions(scratch->path(), QFile::Permissions::fromInt(0x7777)));
     const bool verdict = inChild([] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             return false;
@@ -341,7 +340,7 @@ void TestMemoFiles::failedSaveOfUntouchedMemoAsksNothing()
     writeBytes(july12, "\"kept\"\r\n");
     const QString shown = file.load();
     // Everyone may read the folder, nobody but root may write to it.
-    QVERIFY(QFile::setPermissions(dir->path(), QFile::Permissions::fromInt(0x5055)));
+    QVERIFY(QFile::setPermissions(scratch->path(), QFile::Permissions::fromInt(0x5055)));
     const bool verdict = inChild([&] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             return false;
@@ -351,7 +350,7 @@ void TestMemoFiles::failedSaveOfUntouchedMemoAsksNothing()
         return !untouched && edited && edited->kind == Kind::CannotWrite &&
                edited->cause == FileError::NoPermission;
     });
-    QVERIFY(QFile::setPermissions(dir->path(), QFile::Permissions::fromInt(0x7700)));
+    QVERIFY(QFile::setPermissions(scratch->path(), QFile::Permissions::fromInt(0x7700)));
     QVERIFY(verdict);
     QCOMPARE(fileBytes(july12), QByteArray("\"kept\"\r\n"));
 }
@@ -437,8 +436,8 @@ void TestMemoFiles::vanishedFolderIsNamedAndTheTextKeptElsewhere()
     writeBytes(july12, "\"a\"\r\n");
     DailyMemoFile file(2005, 7, 12);
     file.load();
-    QVERIFY(QDir(dir->path() + u"/memos"_s).removeRecursively());
-    QVERIFY(!QFileInfo::exists(dir->path() + u"/memos"_s));
+    QVERIFY(QDir(scratch->path() + u"/memos"_s).removeRecursively());
+    QVERIFY(!QFileInfo::exists(scratch->path() + u"/memos"_s));
 
     QCOMPARE(file.save(u"a"_s), std::nullopt); // nothing typed: nothing to ask
     const SaveOutcome problem = file.save(u"typed"_s);
@@ -475,7 +474,7 @@ void TestMemoFiles::storedButNotDurableIsNoChangeElsewhere()
 // same path is another one, and it is where the memo belongs.
 void TestMemoFiles::folderMadeAgainIsUsedAgain()
 {
-    const QString folder = dir->filePath(u"memos"_s);
+    const QString folder = scratch->filePath(u"memos"_s);
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(QDir::setCurrent(folder));
     writeBytes(july12, "\"a\"\r\n");

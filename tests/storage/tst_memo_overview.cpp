@@ -2,6 +2,7 @@
 #include "memo_overview.h"
 
 #include "file_bytes.h"
+#include "scratch_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +45,6 @@ class TestMemoOverview : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { startDir = QDir::currentPath(); }
     void init();
     void cleanup();
 
@@ -58,22 +58,19 @@ private Q_SLOTS:
     void unchangedDirectoryIsNotReadAgain();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    QString startDir;
+    std::optional<ScratchFolder> scratch;
 };
 
 // The memo files live in the working directory, as in the program.
 void TestMemoOverview::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    QVERIFY(QDir::setCurrent(dir->path()));
+    scratch.emplace();
+    QVERIFY(scratch->isReady());
 }
 
 void TestMemoOverview::cleanup()
 {
-    QDir::setCurrent(startDir);
-    dir.reset();
+    scratch.reset();
 }
 
 void TestMemoOverview::firstLine_data()

@@ -1,11 +1,11 @@
 #include "record_file.h"
 
 #include "file_bytes.h"
+#include "scratch_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -70,29 +70,25 @@ private Q_SLOTS:
     void fullDiskKeepsEarlierFile();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    QString startDir;
+    std::optional<ScratchFolder> scratch;
 };
 
 void TestRecordFile::initTestCase()
 {
     // A locale with a decimal comma and day-first dates: the files must not follow it.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    startDir = QDir::currentPath();
 }
 
 // Stored files are relative names in the working directory, as in the program.
 void TestRecordFile::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    QVERIFY(QDir::setCurrent(dir->path()));
+    scratch.emplace();
+    QVERIFY(scratch->isReady());
 }
 
 void TestRecordFile::cleanup()
 {
-    QDir::setCurrent(startDir);
-    dir.reset();
+    scratch.reset();
 }
 
 void TestRecordFile::writeFixtures_data()

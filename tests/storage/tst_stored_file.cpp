@@ -3,11 +3,11 @@
 #include "child_process.h"
 #include "file_bytes.h"
 #include "injected_faults.h"
+#include "scratch_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -57,19 +57,18 @@ private Q_SLOTS:
     void siblingNamesNeverTakeAnExistingName();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    QString startDir = QDir::currentPath();
+    std::optional<ScratchFolder> scratch;
 };
 
 void TestStoredFile::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(dir->path()));
+    scratch.emplace();
+    QVERIFY(scratch->isReady());
 }
 
 void TestStoredFile::cleanup()
 {
-    QDir::setCurrent(startDir);
+    scratch.reset();
 }
 
 void TestStoredFile::readsOnlyRegularFiles_data()
@@ -230,7 +229,7 @@ void TestStoredFile::linksStayLinks()
     QVERIFY(QFile::link(u"sync/far.dat"_s, u"hop.dat"_s));
     QVERIFY(QFile::link(u"loop.dat"_s, u"loop.dat"_s) || symlink("loop.dat", "loop.dat") == 0);
     if (link.startsWith(u"<abs>"_s))
-        link = dir->filePath(link.mid(5));
+        link = scratch->filePath(link.mid(5));
     QCOMPARE(symlink(QFile::encodeName(link).constData(), "memo.dat"), 0);
 
     const StoreStatus status = replaceStoredFile(u"memo.dat"_s, "new");
@@ -325,7 +324,7 @@ void TestStoredFile::fullDiskKeepsEarlierFile()
 {
     if (geteuid() != 0)
         QSKIP("mounting a small file system needs root");
-    const QString small = dir->filePath(u"small"_s);
+    const QString small = scratch->filePath(u"small"_s);
     QVERIFY(QDir().mkdir(small));
     const bool verdict = inChild([&] {
         if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
@@ -346,7 +345,7 @@ void TestStoredFile::vanishedFolderIsNamed()
 {
     QVERIFY(QDir().mkdir(u"gone"_s));
     QVERIFY(QDir::setCurrent(u"gone"_s));
-    QVERIFY(QDir(dir->path()).rmdir(u"gone"_s));
+    QVERIFY(QDir(scratch->path()).rmdir(u"gone"_s));
     QCOMPARE(replaceStoredFile(u"todo.dat"_s, "x").error, FileError::FolderGone);
 }
 

@@ -1,11 +1,11 @@
 #include "window_position_file.h"
 
 #include "file_bytes.h"
+#include "scratch_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -15,20 +15,22 @@ using namespace mbp;
 class TestWindowPositionFile : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(QDir::setCurrent(dir.path())); }
+    void initTestCase() { QVERIFY(scratch.isReady()); }
     void init() { QFile::remove(file); }
     void read_data();
     void read();
     void readMissingFileGivesOriginAndCreatesNothing();
     void write_data();
     void write();
+    void pixels_data();
+    void pixels();
     void topOutsideSixteenBitsIsNotSaved();
     void failedWriteIsReported();
     void otherKindsOfFileAreIgnoredAndLeftAlone_data();
     void otherKindsOfFileAreIgnoredAndLeftAlone();
 
 private:
-    QTemporaryDir dir;
+    ScratchFolder scratch;
     const QString file = QStringLiteral("mossbirchpad.ini");
 };
 
@@ -126,6 +128,33 @@ void TestWindowPositionFile::otherKindsOfFileAreIgnoredAndLeftAlone()
     const QFileInfo info(file);
     QVERIFY(kind == QStringLiteral("fifo") ? !info.isFile() : info.isSymLink());
     QFile::remove(file);
+}
+
+void TestWindowPositionFile::pixels_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QPoint>("pixels");
+    QTest::addColumn<QByteArray>("savedAgain");
+
+    // 1440 units to the inch and 96 pixels: 15 units to the pixel, each cut down to the pixel.
+    // clang-format off
+    QTest::newRow("whole pixels")       << QByteArray("4710,3360\r\n") << QPoint(314, 224) << QByteArray("4710,3360\r\n");
+    QTest::newRow("part of a pixel")    << QByteArray("4724,3374\r\n") << QPoint(314, 224) << QByteArray("4710,3360\r\n");
+    QTest::newRow("negative, whole")    << QByteArray("-900,-30\r\n")  << QPoint(-60, -2)  << QByteArray("-900,-30\r\n");
+    QTest::newRow("negative, cut down") << QByteArray("-901,-1\r\n")   << QPoint(-61, -1)  << QByteArray("-915,-15\r\n");
+    QTest::newRow("less than a pixel")  << QByteArray("14,14\r\n")     << QPoint(0, 0)     << QByteArray("0,0\r\n");
+    // clang-format on
+}
+
+void TestWindowPositionFile::pixels()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QPoint, pixels);
+    QFETCH(QByteArray, savedAgain);
+    writeBytes(file, stored);
+    QCOMPARE(WindowPositionFile().loadPixels(), pixels);
+    QCOMPARE(WindowPositionFile().savePixels(pixels), QString());
+    QCOMPARE(fileBytes(file), savedAgain);
 }
 
 QTEST_GUILESS_MAIN(TestWindowPositionFile)

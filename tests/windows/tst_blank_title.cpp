@@ -1,9 +1,10 @@
 #include "blank_title.h"
+
+#include "scratch_folder.h"
 #include "todo_memo.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -26,7 +27,7 @@ private Q_SLOTS:
 private:
     QByteArray property(QWidget *window, const char *name);
     QByteArray netWmName(QWidget *window) { return property(window, "_NET_WM_NAME"); }
-    QTemporaryDir dir;
+    std::optional<ScratchFolder> scratch; // the to-do window saves on closing
 };
 
 QByteArray TestBlankTitle::property(QWidget *window, const char *name)
@@ -57,8 +58,8 @@ QByteArray TestBlankTitle::property(QWidget *window, const char *name)
 void TestBlankTitle::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QVERIFY(dir.isValid());
-    QVERIFY(QDir::setCurrent(dir.path())); // the to-do window saves on closing
+    scratch.emplace();
+    QVERIFY(scratch->isReady());
 }
 
 // The fault this is about: Qt fills an empty title with the program's name.

@@ -1,18 +1,24 @@
 #include "calendar_window.h"
+#include "daily_memo_file.h"
 #include "day_cell_widget.h"
 #include "displayed_month.h"
 #include "fonts.h"
 
+#include "calendar_driver.h"
 #include "file_bytes.h"
+#include "scratch_folder.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QKeySequence>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -23,63 +29,40 @@ namespace {
 
 const QColor black(0, 0, 0), blue(0, 0, 255), red(255, 0, 0), green(0, 255, 0);
 
-// A calendar window on a day of the test's choosing, started as the program starts it. The
-// test moves the clock by setting now.
-struct Calendar {
-    explicit Calendar(QDate today) : now(today), window([this] { return now; })
+// Where a label's text puts ink, in its parent's coordinates: the text drawn as the label
+// draws it, but onto a canvas with room all around, so that nothing is cut off.
+QRect inkOf(const QLabel *label)
+{
+    const int room = 64;
+    const qreal ratio = label->devicePixelRatioF();
+    const QRect canvas = label->rect().adjusted(-room, -room, room, room);
+    QImage image((QSizeF(canvas.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
     {
-        window.Form_Load();
-        window.show();
+        QPainter painter(&image);
+        painter.translate(-canvas.topLeft());
+        painter.setFont(label->font());
+        painter.setPen(Qt::black);
+        painter.drawText(label->contentsRect(), int(label->alignment()) | Qt::TextDontClip,
+                         label->text());
     }
-    QString label2() const { return window.findChild<QLabel *>(QStringLiteral("Label2"))->text(); }
-    DayCellWidget *cell(int n) const
-    {
-        return window.findChild<DayCellWidget *>(QStringLiteral("Text%1").arg(n));
-    }
-    // The cell showing day d of the displayed month.
-    DayCellWidget *day(int d) const
-    {
-        for (int n = 1; n <= 42; ++n)
-            if (cell(n)->text() == QString::number(d))
-                return cell(n);
-        return nullptr;
-    }
-    int lastDay() const
-    {
-        int last = 0;
-        for (int n = 1; n <= 42; ++n)
-            last = std::max(last, cell(n)->text().toInt());
-        return last;
-    }
-    void click(const char *button)
-    {
-        auto *b = window.findChild<QPushButton *>(QString::fromLatin1(button));
-        QVERIFY(b);
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    // The day green in the grid, or 0.
-    int greenDay() const
-    {
-        int day = 0;
-        for (int n = 1; n <= 42; ++n)
-            if (cell(n)->textColour() == QColor(0, 255, 0)) {
-                if (day != 0 || cell(n)->text().isEmpty())
-                    return -1;
-                day = cell(n)->text().toInt();
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
             }
-        return day;
-    }
-    // Lets one of the window's timers go off now, as its time had come.
-    void fire(const QString &timerName)
-    {
-        auto *timer = window.findChild<QTimer *>(timerName);
-        QVERIFY2(timer && timer->isActive(), qPrintable(timerName));
-        QTimerEvent event(timer->timerId());
-        QCoreApplication::sendEvent(timer, &event);
-    }
-    QDate now;
-    Main window;
-};
+    if (right < 0)
+        return QRect();
+    // Device pixels back to the logical pixels they fall in.
+    const auto logical = [&](int device) { return int(std::floor(device / ratio)); };
+    return QRect(QPoint(logical(left), logical(top)), QPoint(logical(right), logical(bottom)))
+        .translated(canvas.topLeft() + label->pos());
+}
 
 } // namespace
 
@@ -121,9 +104,23 @@ private Q_SLOTS:
     void headerLetsClicksThroughToTheCells();
     void textsFitTheirControls();
     void closingTheOnlyWindowEndsTheProgram();
+    void positionRestoredAndSaved();
+    void negativeLeftIsRestored();
+    void positionOffEveryScreenComesBack();
+    void storedPositionRescued_data();
+    void storedPositionRescued();
+    void memoWindowsOpenOnScreen_data();
+    void memoWindowsOpenOnScreen();
+    void labelsShowTheirWholeText_data();
+    void labelsShowTheirWholeText();
 
 private:
-    std::unique_ptr<QTemporaryDir> workDir;
+    // A calendar that a test may close and start again in the same folder.
+    Main *calendar(QDate day = QDate(2005, 7, 14));
+    void doubleClick(int day) { driver->doubleClickDay(day); }
+
+    std::optional<ScratchFolder> scratch;
+    std::unique_ptr<CalendarDriver> driver;
 };
 
 void TestCalendarWindow::initTestCase()
@@ -135,9 +132,8 @@ void TestCalendarWindow::initTestCase()
 // each test.
 void TestCalendarWindow::init()
 {
-    workDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(workDir->isValid());
-    QVERIFY(QDir::setCurrent(workDir->path()));
+    scratch.emplace();
+    QVERIFY(scratch->isReady());
 }
 
 // A memo window a test opened must not outlive it: the program would not end with the calendar.
@@ -148,6 +144,14 @@ void TestCalendarWindow::cleanup()
         if (w->inherits("mbp::MemoWindow"))
             w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    driver.reset();
+}
+
+Main *TestCalendarWindow::calendar(QDate day)
+{
+    driver.reset(); // the window before closes first, as it would at the end of a run
+    driver = std::make_unique<CalendarDriver>(day);
+    return &driver->window;
 }
 
 void TestCalendarWindow::layout_data()
@@ -158,16 +162,16 @@ void TestCalendarWindow::layout_data()
 
     // Pixels at 96 dpi: the design's 1/1440-inch units divided by 15.
     // clang-format off
-    QTest::newRow("header")        << "Label1"   << QRect(1, 1, 92, 11)  << "月火水木金土日";
-    QTest::newRow("first cell")    << "Text1"    << QRect(2, 10, 13, 10) << "";
-    QTest::newRow("Sunday, row 1") << "Text7"    << QRect(80, 10, 13, 10) << "1";
-    QTest::newRow("last cell")     << "Text42"   << QRect(80, 60, 13, 10) << "";
-    QTest::newRow("previous year") << "Command3" << QRect(1, 71, 20, 14)  << "<<";
-    QTest::newRow("previous month")<< "Command1" << QRect(21, 71, 14, 14) << "<";
-    QTest::newRow("current month") << "Command5" << QRect(35, 71, 14, 14) << "N";
-    QTest::newRow("next month")    << "Command2" << QRect(48, 71, 14, 14) << ">";
-    QTest::newRow("next year")     << "Command4" << QRect(62, 71, 20, 14) << ">>";
-    QTest::newRow("to-do memo")    << "Command6" << QRect(81, 71, 14, 14) << "M";
+    QTest::newRow("header")        << control::weekdayHeader   << QRect(1, 1, 92, 11)  << "月火水木金土日";
+    QTest::newRow("first cell")    << control::cell(1)    << QRect(2, 10, 13, 10) << "";
+    QTest::newRow("Sunday, row 1") << control::cell(7)    << QRect(80, 10, 13, 10) << "1";
+    QTest::newRow("last cell")     << control::cell(42)   << QRect(80, 60, 13, 10) << "";
+    QTest::newRow("previous year") << control::previousYear << QRect(1, 71, 20, 14)  << "<<";
+    QTest::newRow("previous month")<< control::previousMonth << QRect(21, 71, 14, 14) << "<";
+    QTest::newRow("current month") << control::currentMonth << QRect(35, 71, 14, 14) << "N";
+    QTest::newRow("next month")    << control::nextMonth << QRect(48, 71, 14, 14) << ">";
+    QTest::newRow("next year")     << control::nextYear << QRect(62, 71, 20, 14) << ">>";
+    QTest::newRow("to-do memo")    << control::todoButton << QRect(81, 71, 14, 14) << "M";
     // clang-format on
 }
 
@@ -177,7 +181,7 @@ void TestCalendarWindow::layout()
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
 
-    Calendar c(QDate(2026, 2, 1)); // starts on a Sunday: Text1 and Text42 are empty, Text7 "1"
+    CalendarDriver c(QDate(2026, 2, 1)); // starts on a Sunday: Text1 and Text42 are empty, Text7 "1"
     // The same logical layout whatever the device pixel ratio this run was given.
     const int scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
                           ? qEnvironmentVariableIntValue("QT_SCALE_FACTOR")
@@ -197,16 +201,16 @@ void TestCalendarWindow::layout()
         QCOMPARE(button->text(), text);
     else
         QCOMPARE(qobject_cast<DayCellWidget *>(w)->text(), text);
-    QVERIFY(!c.window.findChild<QLabel *>(QStringLiteral("Label2"))->isVisible());
+    QVERIFY(!c.window.findChild<QLabel *>(control::monthTitle)->isVisible());
 }
 
 void TestCalendarWindow::fontsResolveToInstalledFamilies()
 {
-    Calendar c(QDate(2005, 7, 12));
+    CalendarDriver c(QDate(2005, 7, 12));
     QCOMPARE(QFontInfo(c.cell(1)->font()).family(), QStringLiteral("Liberation Serif"));
-    QCOMPARE(QFontInfo(c.window.findChild<QLabel *>(QStringLiteral("Label2"))->font()).family(),
+    QCOMPARE(QFontInfo(c.window.findChild<QLabel *>(control::monthTitle)->font()).family(),
              QStringLiteral("IPAPGothic"));
-    const QFontInfo header(c.window.findChild<QLabel *>(QStringLiteral("Label1"))->font());
+    const QFontInfo header(c.window.findChild<QLabel *>(control::weekdayHeader)->font());
     QCOMPARE(header.family(), QStringLiteral("IPAPMincho"));
     QVERIFY(header.italic());
     QVERIFY(header.bold());
@@ -214,13 +218,13 @@ void TestCalendarWindow::fontsResolveToInstalledFamilies()
 
 void TestCalendarWindow::startsOnToday()
 {
-    Calendar c(QDate(2005, 7, 12));
+    CalendarDriver c(QDate(2005, 7, 12));
     QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2005年 7月"));
-    QCOMPARE(c.label2(), c.window.windowTitle());
+    QCOMPARE(c.monthTitle(), c.window.windowTitle());
     QCOMPARE(c.window.pos(), QPoint(0, 0));
     QCOMPARE(c.cell(5)->text(), QStringLiteral("1")); // 1 July 2005 was a Friday
     QCOMPARE(c.cell(16)->textColour(), green);
-    for (int n = 1; n <= 42; ++n) {
+    for (int n = 1; n <= cellCount; ++n) {
         if (n == 16 || !c.cell(n)->toolTip().isEmpty()) // today, and Marine Day on the 18th
             continue;
         // Columns keep their colours also where the row shows no day.
@@ -238,21 +242,21 @@ void TestCalendarWindow::navigation_data()
 
     // clang-format off
     QTest::newRow("next month over the new year")
-        << QDate(2005, 12, 5) << QStringList{"Command2"} << " 2006年 1月" << QDate(2006, 1, 1);
+        << QDate(2005, 12, 5) << QStringList{control::nextMonth} << " 2006年 1月" << QDate(2006, 1, 1);
     QTest::newRow("and back")
-        << QDate(2005, 12, 5) << QStringList{"Command2", "Command1"} << " 2005年 12月" << QDate(2005, 12, 1);
+        << QDate(2005, 12, 5) << QStringList{control::nextMonth, control::previousMonth} << " 2005年 12月" << QDate(2005, 12, 1);
     QTest::newRow("previous month over the new year")
-        << QDate(2006, 1, 5) << QStringList{"Command1"} << " 2005年 12月" << QDate(2005, 12, 1);
+        << QDate(2006, 1, 5) << QStringList{control::previousMonth} << " 2005年 12月" << QDate(2005, 12, 1);
     QTest::newRow("next year keeps the month")
-        << QDate(2005, 7, 12) << QStringList{"Command4"} << " 2006年 7月" << QDate(2006, 7, 1);
+        << QDate(2005, 7, 12) << QStringList{control::nextYear} << " 2006年 7月" << QDate(2006, 7, 1);
     QTest::newRow("1000 to 999")
-        << QDate(1000, 7, 1) << QStringList{"Command3"} << " 999年 7月" << QDate(999, 7, 1);
+        << QDate(1000, 7, 1) << QStringList{control::previousYear} << " 999年 7月" << QDate(999, 7, 1);
     QTest::newRow("999 December to 1000")
-        << QDate(1000, 12, 1) << QStringList{"Command3", "Command2"} << " 1000年 1月" << QDate(1000, 1, 1);
+        << QDate(1000, 12, 1) << QStringList{control::previousYear, control::nextMonth} << " 1000年 1月" << QDate(1000, 1, 1);
     QTest::newRow("1000 to 999 and back")
-        << QDate(1000, 7, 1) << QStringList{"Command3", "Command4"} << " 1000年 7月" << QDate(1000, 7, 1);
+        << QDate(1000, 7, 1) << QStringList{control::previousYear, control::nextYear} << " 1000年 7月" << QDate(1000, 7, 1);
     QTest::newRow("current month after a trip")
-        << QDate(2005, 7, 12) << QStringList{"Command4", "Command1", "Command5"} << " 2005年 7月" << QDate(2005, 7, 1);
+        << QDate(2005, 7, 12) << QStringList{control::nextYear, control::previousMonth, control::currentMonth} << " 2005年 7月" << QDate(2005, 7, 1);
     // clang-format on
 }
 
@@ -263,10 +267,10 @@ void TestCalendarWindow::navigation()
     QFETCH(QString, title);
     QFETCH(QDate, shown);
 
-    Calendar c(today);
+    CalendarDriver c(today);
     for (const QString &button : clicks) {
-        c.click(qPrintable(button));
-        QCOMPARE(c.label2(), c.window.windowTitle());
+        c.click(button);
+        QCOMPARE(c.monthTitle(), c.window.windowTitle());
     }
     QCOMPARE(c.window.windowTitle(), title);
     // The grid follows the title: the first of the month stands in its weekday's column.
@@ -274,40 +278,36 @@ void TestCalendarWindow::navigation()
     QCOMPARE(c.lastDay(), shown.daysInMonth());
 }
 
+// Where the buttons stop is the month stepping's; here only that a stop leaves the window
+// as it was.
 void TestCalendarWindow::staysWithinReadableYears()
 {
-    Calendar low(QDate(100, 3, 1));
-    low.click("Command3");
-    QCOMPARE(low.window.windowTitle(), QStringLiteral(" 100年 3月"));
-    Calendar lowJanuary(QDate(100, 1, 1));
-    lowJanuary.click("Command1");
-    QCOMPARE(lowJanuary.window.windowTitle(), QStringLiteral(" 100年 1月"));
-    Calendar high(QDate(9999, 12, 1));
-    high.click("Command2");
+    CalendarDriver high(QDate(9999, 12, 1));
+    high.click(control::nextMonth);
     QCOMPARE(high.window.windowTitle(), QStringLiteral(" 9999年 12月"));
-    high.click("Command4");
-    QCOMPARE(high.window.windowTitle(), QStringLiteral(" 9999年 12月"));
-    high.click("Command1");
+    QCOMPARE(high.monthTitle(), QStringLiteral(" 9999年 12月"));
+    QCOMPARE(high.lastDay(), 31);
+    high.click(control::previousMonth);
     QCOMPARE(high.window.windowTitle(), QStringLiteral(" 9999年 11月"));
 }
 
 void TestCalendarWindow::currentMonthButtonReturnsToToday()
 {
-    Calendar c(QDate(2005, 7, 16)); // a Saturday
-    c.click("Command3");
-    c.click("Command2");
-    for (int n = 1; n <= 42; ++n)
+    CalendarDriver c(QDate(2005, 7, 16)); // a Saturday
+    c.click(control::previousYear);
+    c.click(control::nextMonth);
+    for (int n = 1; n <= cellCount; ++n)
         QVERIFY(c.cell(n)->textColour() != green);
-    c.click("Command5");
+    c.click(control::currentMonth);
     QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2005年 7月"));
     QCOMPARE(c.day(16)->textColour(), green);
 }
 
 void TestCalendarWindow::nextYearFromLeapFebruary()
 {
-    Calendar c(QDate(2004, 2, 10));
+    CalendarDriver c(QDate(2004, 2, 10));
     QCOMPARE(c.lastDay(), 29);
-    c.click("Command4");
+    c.click(control::nextYear);
     QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2005年 2月"));
     QCOMPARE(c.lastDay(), 28);
 }
@@ -315,15 +315,15 @@ void TestCalendarWindow::nextYearFromLeapFebruary()
 void TestCalendarWindow::marksDoNotOutliveTheirMonth()
 {
     // September 2009: 21 Monday Respect for the Aged Day, 22 citizens' holiday, 23 equinox.
-    Calendar c(QDate(2009, 9, 1));
+    CalendarDriver c(QDate(2009, 9, 1));
     QCOMPARE(c.day(22)->toolTip(), QStringLiteral("国民の休日"));
     QCOMPARE(c.day(22)->textColour(), red);
     QCOMPARE(c.day(21)->toolTip(), QStringLiteral("敬老の日"));
     QCOMPARE(c.day(23)->toolTip(), QStringLiteral("秋分の日"));
     for (int i = 0; i < 3; ++i)
-        c.click("Command1"); // June
+        c.click(control::previousMonth); // June
     QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2009年 6月"));
-    for (int n = 1; n <= 42; ++n) {
+    for (int n = 1; n <= cellCount; ++n) {
         QCOMPARE(c.cell(n)->toolTip(), QString());
         if ((n - 1) % 7 != 6)
             QVERIFY(c.cell(n)->textColour() != red);
@@ -332,7 +332,7 @@ void TestCalendarWindow::marksDoNotOutliveTheirMonth()
 
 void TestCalendarWindow::holidayTodayIsGreenWithName()
 {
-    Calendar c(QDate(2007, 12, 23)); // a Sunday holiday, with its substitute on Monday
+    CalendarDriver c(QDate(2007, 12, 23)); // a Sunday holiday, with its substitute on Monday
     QCOMPARE(c.day(23)->textColour(), green);
     QCOMPARE(c.day(23)->toolTip(), QStringLiteral("天皇誕生日"));
     QCOMPARE(c.day(24)->textColour(), red);
@@ -362,12 +362,12 @@ void TestCalendarWindow::todayMovesOn_data()
         {"month turns",                 {2005, 7, 31},  {},           {2005, 8, 1},  " 2005年 8月",  1},
         {"year turns",                  {2005, 12, 31}, {},           {2006, 1, 1},  " 2006年 1月",  1},
         {"clock set back a month",      {2005, 8, 1},   {},           {2005, 7, 31}, " 2005年 7月",  31},
-        {"back on today's month by hand", {2005, 7, 31}, {"Command2", "Command1"}, {2005, 8, 1}, " 2005年 8月", 1},
-        {"elsewhere, day turns",        {2005, 7, 12},  {"Command2"}, {2005, 7, 13}, " 2005年 8月",  0},
-        {"elsewhere, month turns to it", {2005, 7, 31}, {"Command2"}, {2005, 8, 1},  " 2005年 8月",  1},
-        {"elsewhere, month turns away", {2005, 7, 31},  {"Command1"}, {2005, 8, 1},  " 2005年 6月",  0},
-        {"elsewhere, year turns",       {2005, 12, 31}, {"Command4"}, {2006, 1, 1},  " 2006年 12月", 0},
-        {"elsewhere, year turns to it", {2005, 12, 31}, {"Command2"}, {2006, 1, 1},  " 2006年 1月",  1},
+        {"back on today's month by hand", {2005, 7, 31}, {control::nextMonth, control::previousMonth}, {2005, 8, 1}, " 2005年 8月", 1},
+        {"elsewhere, day turns",        {2005, 7, 12},  {control::nextMonth}, {2005, 7, 13}, " 2005年 8月",  0},
+        {"elsewhere, month turns to it", {2005, 7, 31}, {control::nextMonth}, {2005, 8, 1},  " 2005年 8月",  1},
+        {"elsewhere, month turns away", {2005, 7, 31},  {control::previousMonth}, {2005, 8, 1},  " 2005年 6月",  0},
+        {"elsewhere, year turns",       {2005, 12, 31}, {control::nextYear}, {2006, 1, 1},  " 2006年 12月", 0},
+        {"elsewhere, year turns to it", {2005, 12, 31}, {control::nextMonth}, {2006, 1, 1},  " 2006年 1月",  1},
     };
     // clang-format on
     for (const char *timer : {"todayCheck", "midnightCheck"})
@@ -387,17 +387,22 @@ void TestCalendarWindow::todayMovesOn()
     QFETCH(QString, title);
     QFETCH(int, green);
 
-    Calendar c(today);
+    CalendarDriver c(today);
     for (const QString &button : clicks)
-        c.click(qPrintable(button));
+        c.click(button);
+    // The same day: nothing to do. A memo written meanwhile would show at any redraw, so its
+    // missing mark tells that none came.
     const QString before = c.window.windowTitle();
-    c.fire(timer); // the same day: nothing to do
+    const YearMonth shown = readDisplayedMonth(before);
+    writeBytes(DailyMemoFile::fileNameFor(shown.y, shown.m, 3), "\"written meanwhile\"\r\n");
+    c.fire(timer);
     QCOMPARE(c.window.windowTitle(), before);
+    QVERIFY(!c.day(3)->hasMemoMark());
 
     c.now = later;
     c.fire(timer);
     QCOMPARE(c.window.windowTitle(), title);
-    QCOMPARE(c.label2(), title);
+    QCOMPARE(c.monthTitle(), title);
     const QDate first = QDate(readDisplayedMonth(title).y, readDisplayedMonth(title).m, 1);
     QCOMPARE(c.cell(first.dayOfWeek())->text(), QStringLiteral("1"));
     QCOMPARE(c.lastDay(), first.daysInMonth());
@@ -407,14 +412,14 @@ void TestCalendarWindow::todayMovesOn()
 // Two timers and nothing busier: one look a minute, one just after midnight.
 void TestCalendarWindow::clockChecksCostNothingWhileIdle()
 {
-    Calendar c(QDate(2005, 7, 12));
+    CalendarDriver c(QDate(2005, 7, 12));
     const QList<QTimer *> timers = c.window.findChildren<QTimer *>();
     QCOMPARE(timers.size(), 2);
-    auto *minute = c.window.findChild<QTimer *>(QStringLiteral("todayCheck"));
+    auto *minute = c.window.findChild<QTimer *>(control::todayCheck);
     QVERIFY(minute && minute->isActive());
     QCOMPARE(minute->interval(), 60 * 1000);
     QCOMPARE(minute->timerType(), Qt::VeryCoarseTimer);
-    auto *midnight = c.window.findChild<QTimer *>(QStringLiteral("midnightCheck"));
+    auto *midnight = c.window.findChild<QTimer *>(control::midnightCheck);
     QVERIFY(midnight && midnight->isActive() && midnight->isSingleShot());
     QCOMPARE(midnight->timerType(), Qt::VeryCoarseTimer);
     const QDateTime now = QDateTime::currentDateTime();
@@ -425,7 +430,7 @@ void TestCalendarWindow::clockChecksCostNothingWhileIdle()
                             .arg(midnight->remainingTime())
                             .arg(toMidnight)));
     // Going off re-arms it for the next midnight.
-    c.fire(QStringLiteral("midnightCheck"));
+    c.fire(control::midnightCheck);
     QVERIFY(midnight->isActive());
 }
 
@@ -465,14 +470,14 @@ void TestCalendarWindow::memoMarks()
     QFETCH(QColor, colour);
 
     writeBytes(file, stored);
-    Calendar c(QDate(2005, 7, 12));
+    CalendarDriver c(QDate(2005, 7, 12));
     QCOMPARE(c.day(day)->hasMemoMark(), marked);
     QCOMPARE(c.day(day)->toolTip(), tip);
     QCOMPARE(c.day(day)->textColour(), colour);
     QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(c.day(day));
     QCOMPARE(spoken->text(QAccessible::Description), tip);
     int marks = 0;
-    for (int n = 1; n <= 42; ++n)
+    for (int n = 1; n <= cellCount; ++n)
         marks += c.cell(n)->hasMemoMark();
     QCOMPARE(marks, marked ? 1 : 0);
 }
@@ -494,12 +499,12 @@ void TestCalendarWindow::memoMarkKeepsTheDaysColour()
     QFETCH(int, day);
     const QString file = QStringLiteral(" 2005年 7月 %1日の予定.dat").arg(day);
     writeBytes(file, "\"memo\"\r\n");
-    Calendar c(QDate(2005, 7, 12));
+    CalendarDriver c(QDate(2005, 7, 12));
     QVERIFY(QTest::qWaitForWindowExposed(&c.window));
     const QImage marked = c.day(day)->grab().toImage();
     QVERIFY(QFile::remove(file));
-    c.click("Command2");
-    c.click("Command1");
+    c.click(control::nextMonth);
+    c.click(control::previousMonth);
     QVERIFY(!c.day(day)->hasMemoMark());
     const QImage plain = c.day(day)->grab().toImage();
     QCOMPARE(marked.size(), plain.size());
@@ -524,24 +529,24 @@ void TestCalendarWindow::memoMarkKeepsTheDaysColour()
 // look at the clock that finds the same day draws nothing.
 void TestCalendarWindow::memosWrittenElsewhereShowAtTheNextDraw()
 {
-    Calendar c(QDate(2005, 7, 12));
+    CalendarDriver c(QDate(2005, 7, 12));
     writeBytes(QStringLiteral(" 2005年 7月 20日の予定.dat"), "\"later\"\r\n");
-    c.fire(QStringLiteral("todayCheck"));
+    c.fire(control::todayCheck);
     QVERIFY(!c.day(20)->hasMemoMark());
     c.now = QDate(2005, 7, 13);
-    c.fire(QStringLiteral("todayCheck"));
+    c.fire(control::todayCheck);
     QVERIFY(c.day(20)->hasMemoMark());
 
     writeBytes(QStringLiteral(" 2005年 7月 21日の予定.dat"), "\"by hand\"\r\n");
-    c.click("Command2");
-    c.click("Command1");
+    c.click(control::nextMonth);
+    c.click(control::previousMonth);
     QVERIFY(c.day(21)->hasMemoMark());
     QCOMPARE(c.day(21)->toolTip(), QStringLiteral("by hand"));
 }
 
 void TestCalendarWindow::accessibleNames()
 {
-    Calendar c(QDate(2005, 7, 12));
+    CalendarDriver c(QDate(2005, 7, 12));
     auto spoken = [](QWidget *w) {
         return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
     };
@@ -549,16 +554,8 @@ void TestCalendarWindow::accessibleNames()
     QCOMPARE(spoken(c.day(12)), QStringLiteral("7月12日"));
     QCOMPARE(QAccessible::queryAccessibleInterface(c.day(12))->role(), QAccessible::StaticText);
     QCOMPARE(spoken(c.cell(1)), QString()); // no day there
-    c.click("Command2");
+    c.click(control::nextMonth);
     QCOMPARE(spoken(c.day(18)), QStringLiteral("8月18日"));
-
-    // clang-format off
-    const QList<std::pair<const char *, QString>> buttons = {
-        {"Command3", "前の年"}, {"Command1", "前の月"}, {"Command5", "今月"},
-        {"Command2", "次の月"}, {"Command4", "次の年"}, {"Command6", "メモ"}};
-    // clang-format on
-    for (const auto &[name, expected] : buttons)
-        QCOMPARE(spoken(c.window.findChild<QPushButton *>(QString::fromLatin1(name))), expected);
 }
 
 void TestCalendarWindow::keys_data()
@@ -593,22 +590,22 @@ void TestCalendarWindow::keys()
     QFETCH(QList<QKeyCombination>, keys);
     QFETCH(QString, title);
 
-    Calendar c(today);
+    CalendarDriver c(today);
     QVERIFY(QTest::qWaitForWindowExposed(&c.window));
     for (const QKeyCombination key : keys)
         QTest::keyClick(c.window.windowHandle(), key.key(), key.keyboardModifiers());
     QCOMPARE(c.window.windowTitle(), title);
-    QCOMPARE(c.label2(), title);
+    QCOMPARE(c.monthTitle(), title);
 }
 
 // Whatever the user types into stays where it is: nothing in the calendar takes focus, not by
 // a key and not by a click.
 void TestCalendarWindow::keysAndClicksTakeNoFocus()
 {
-    Calendar c(QDate(2005, 7, 12));
+    CalendarDriver c(QDate(2005, 7, 12));
     QVERIFY(QTest::qWaitForWindowExposed(&c.window));
     QTest::keyClick(c.window.windowHandle(), Qt::Key_PageDown);
-    c.click("Command1");
+    c.click(control::previousMonth);
     QTest::mouseDClick(c.day(20), Qt::RightButton);
     QCOMPARE(c.window.focusWidget(), nullptr);
     const QList<QWidget *> children = c.window.findChildren<QWidget *>();
@@ -625,15 +622,15 @@ void TestCalendarWindow::wheel_data()
     QTest::addColumn<QString>("title");
 
     // clang-format off
-    QTest::newRow("a notch down, next month")  << QDate(2005, 7, 12) << "Text20" << QList<int>{-120} << " 2005年 8月";
-    QTest::newRow("a notch up, month before")  << QDate(2005, 7, 12) << "Text20" << QList<int>{120} << " 2005年 6月";
-    QTest::newRow("two notches at once")       << QDate(2005, 7, 12) << "Text1" << QList<int>{-240} << " 2005年 9月";
-    QTest::newRow("touchpad, short of a notch") << QDate(2005, 7, 12) << "Text42" << QList<int>{-40, -40} << " 2005年 7月";
-    QTest::newRow("touchpad, a notch together") << QDate(2005, 7, 12) << "Text42" << QList<int>{-40, -40, -40} << " 2005年 8月";
-    QTest::newRow("turning back starts over")  << QDate(2005, 7, 12) << "Text20" << QList<int>{-100, 100, 20} << " 2005年 6月";
-    QTest::newRow("over a button, nothing")    << QDate(2005, 7, 12) << "Command5" << QList<int>{-120} << " 2005年 7月";
-    QTest::newRow("over the header, nothing")  << QDate(2005, 7, 12) << "Label1" << QList<int>{-120} << " 2005年 7月";
-    QTest::newRow("stops at 9999")             << QDate(9999, 12, 1) << "Text20" << QList<int>{-120} << " 9999年 12月";
+    QTest::newRow("a notch down, next month")  << QDate(2005, 7, 12) << control::cell(20) << QList<int>{-120} << " 2005年 8月";
+    QTest::newRow("a notch up, month before")  << QDate(2005, 7, 12) << control::cell(20) << QList<int>{120} << " 2005年 6月";
+    QTest::newRow("two notches at once")       << QDate(2005, 7, 12) << control::cell(1) << QList<int>{-240} << " 2005年 9月";
+    QTest::newRow("touchpad, short of a notch") << QDate(2005, 7, 12) << control::cell(42) << QList<int>{-40, -40} << " 2005年 7月";
+    QTest::newRow("touchpad, a notch together") << QDate(2005, 7, 12) << control::cell(42) << QList<int>{-40, -40, -40} << " 2005年 8月";
+    QTest::newRow("turning back starts over")  << QDate(2005, 7, 12) << control::cell(20) << QList<int>{-100, 100, 20} << " 2005年 6月";
+    QTest::newRow("over a button, nothing")    << QDate(2005, 7, 12) << control::currentMonth << QList<int>{-120} << " 2005年 7月";
+    QTest::newRow("over the header, nothing")  << QDate(2005, 7, 12) << control::weekdayHeader << QList<int>{-120} << " 2005年 7月";
+    QTest::newRow("stops at 9999")             << QDate(9999, 12, 1) << control::cell(20) << QList<int>{-120} << " 9999年 12月";
     // clang-format on
 }
 
@@ -644,7 +641,7 @@ void TestCalendarWindow::wheel()
     QFETCH(QList<int>, deltas);
     QFETCH(QString, title);
 
-    Calendar c(today);
+    CalendarDriver c(today);
     auto *target = c.window.findChild<QWidget *>(over);
     QVERIFY(target);
     // As a wheel from the window system goes: to the widget under the pointer, then on to its
@@ -662,20 +659,57 @@ void TestCalendarWindow::wheel()
         }
     }
     QCOMPARE(c.window.windowTitle(), title);
-    QCOMPARE(c.label2(), title);
+    QCOMPARE(c.monthTitle(), title);
 }
 
+// Each button says what it does, and its tooltip names the key that does the same: pressing
+// that key goes where clicking the button goes. A button that turns the month names a key.
 void TestCalendarWindow::buttonTooltipsNameTheirKeys()
 {
-    Calendar c(QDate(2005, 7, 12));
-    // clang-format off
-    const QList<std::pair<const char *, QString>> tips = {
-        {"Command3", "前の年 (Shift+PageUp)"}, {"Command1", "前の月 (PageUp)"},
-        {"Command5", "今月 (Home)"}, {"Command2", "次の月 (PageDown)"},
-        {"Command4", "次の年 (Shift+PageDown)"}, {"Command6", "メモ"}};
-    // clang-format on
-    for (const auto &[name, tip] : tips)
-        QCOMPARE(c.window.findChild<QPushButton *>(QString::fromLatin1(name))->toolTip(), tip);
+    const QDate today(2005, 7, 12);
+    QStringList names;
+    {
+        CalendarDriver c(today);
+        const QList<QPushButton *> buttons = c.window.findChildren<QPushButton *>();
+        for (const QPushButton *b : buttons)
+            names.append(b->objectName());
+    }
+    QCOMPARE(names.size(), 6);
+    for (const QString &name : names) {
+        // Away from today's month first, so that going back to it shows too.
+        CalendarDriver byClick(today);
+        byClick.click(control::nextYear);
+        byClick.click(control::nextMonth);
+        const QString before = byClick.title();
+        auto *button = byClick.window.findChild<QPushButton *>(name);
+        const QString spoken = button->accessibleName();
+        const QString tip = button->toolTip();
+        QVERIFY2(!spoken.isEmpty() && tip.startsWith(spoken), qPrintable(name + u' ' + tip));
+        byClick.click(name);
+        closeWindow(windows::todo);
+
+        const qsizetype open = tip.lastIndexOf(u'(');
+        if (open < 0 || !tip.endsWith(u')')) {
+            QVERIFY2(byClick.title() == before, qPrintable(name + QStringLiteral(" names no key")));
+            continue;
+        }
+        // Qt spells Page Up and Page Down "PgUp" and "PgDown".
+        QString named = tip.mid(open + 1, tip.size() - open - 2);
+        named.replace(QStringLiteral("PageUp"), QStringLiteral("PgUp"));
+        named.replace(QStringLiteral("PageDown"), QStringLiteral("PgDown"));
+        const QKeySequence key = QKeySequence::fromString(named, QKeySequence::PortableText);
+        QVERIFY2(key.count() == 1 && key[0].key() != Qt::Key_unknown, qPrintable(tip));
+        CalendarDriver byKey(today);
+        QVERIFY(QTest::qWaitForWindowExposed(&byKey.window));
+        byKey.click(control::nextYear);
+        byKey.click(control::nextMonth);
+        QTest::keyClick(byKey.window.windowHandle(), key[0].key(), key[0].keyboardModifiers());
+        QVERIFY2(byClick.title() != before, qPrintable(name));
+        QVERIFY2(byKey.title() == byClick.title(),
+                 qPrintable(name + u' ' + tip + QStringLiteral(": ") + byKey.title() +
+                            QStringLiteral(" by key, ") + byClick.title() +
+                            QStringLiteral(" by click")));
+    }
 }
 
 void TestCalendarWindow::dayCellsOfferToOpenTheirMemo_data()
@@ -694,7 +728,7 @@ void TestCalendarWindow::dayCellsOfferToOpenTheirMemo()
     QFETCH(int, cell);
     QFETCH(bool, showsDay);
 
-    Calendar c(QDate(2026, 2, 1));
+    CalendarDriver c(QDate(2026, 2, 1));
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(c.cell(cell));
     QVERIFY(iface);
     QAccessibleActionInterface *actions = iface->actionInterface();
@@ -716,9 +750,9 @@ void TestCalendarWindow::dayCellsOfferToOpenTheirMemo()
 // the cell's.
 void TestCalendarWindow::headerLetsClicksThroughToTheCells()
 {
-    Calendar c(QDate(2026, 2, 1)); // the 1st, a Sunday, in the first row
+    CalendarDriver c(QDate(2026, 2, 1)); // the 1st, a Sunday, in the first row
     QVERIFY(QTest::qWaitForWindowExposed(&c.window));
-    auto *header = c.window.findChild<QLabel *>(QStringLiteral("Label1"));
+    auto *header = c.window.findChild<QLabel *>(control::weekdayHeader);
     DayCellWidget *first = c.day(1);
     const QRect overlap = header->geometry() & first->geometry();
     QVERIFY(!overlap.isEmpty());
@@ -740,8 +774,8 @@ void TestCalendarWindow::dayCellHoldsAtMostTwoCharacters()
 // would clip the widest texts.
 void TestCalendarWindow::textsFitTheirControls()
 {
-    Calendar c(QDate(2005, 7, 12));
-    auto *header = c.window.findChild<QLabel *>(QStringLiteral("Label1"));
+    CalendarDriver c(QDate(2005, 7, 12));
+    auto *header = c.window.findChild<QLabel *>(control::weekdayHeader);
     QVERIFY(header->fontMetrics().horizontalAdvance(header->text()) <= header->width());
     QVERIFY(header->fontMetrics().height() <= header->height() + 2);
     const QFontMetrics cell(c.cell(1)->font());
@@ -758,12 +792,194 @@ void TestCalendarWindow::textsFitTheirControls()
 void TestCalendarWindow::closingTheOnlyWindowEndsTheProgram()
 {
     QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
-    Calendar c(QDate(2005, 7, 12));
+    CalendarDriver c(QDate(2005, 7, 12));
     QVERIFY(QTest::qWaitForWindowExposed(&c.window));
     QTimer::singleShot(0, &c.window, &QWidget::close);
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
     QCOMPARE(QCoreApplication::exec(), 0);
     QCOMPARE(lastClosed.count(), 1);
+}
+
+void TestCalendarWindow::positionRestoredAndSaved()
+{
+    calendar();
+    QCOMPARE(driver->window.pos(), QPoint(0, 0)); // no file yet
+    driver->window.move(314, 224);
+    driver->window.close();
+    QCOMPARE(fileBytes(stored::positionFile), QByteArray("4710,3360\r\n"));
+
+    calendar();
+    QCOMPARE(driver->window.pos(), QPoint(314, 224));
+    writeBytes(stored::positionFile, "0,0\r\n");
+    driver->window.close(); // rewritten although the window did not move
+    QCOMPARE(fileBytes(stored::positionFile), QByteArray("4710,3360\r\n"));
+}
+
+// 60 px to the left of the screen, enough of the title bar still shows to take hold of it.
+void TestCalendarWindow::negativeLeftIsRestored()
+{
+    writeBytes(stored::positionFile, "-900,30\r\n");
+    calendar();
+    QCOMPARE(driver->window.pos(), QPoint(-60, 2));
+    driver->window.close();
+    QCOMPARE(fileBytes(stored::positionFile), QByteArray("-900,30\r\n"));
+}
+
+void TestCalendarWindow::positionOffEveryScreenComesBack()
+{
+    writeBytes(stored::positionFile, "300000,30000\r\n");
+    calendar();
+    // The nearest place where the whole window shows: the bottom right corner, for a window
+    // whose frame is taken to be a 20 px title bar, before it is known.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(driver->window.pos(), QPoint(screen.right() + 1 - 95, screen.bottom() + 1 - (84 + 20)));
+}
+
+void TestCalendarWindow::storedPositionRescued_data()
+{
+    QTest::addColumn<QString>("edge");
+    QTest::addColumn<int>("shown"); // pixels of the window's title bar left on the screen
+    QTest::addColumn<bool>("rescued");
+
+    // Where exactly a window is taken to be out of reach is the screen fit's, row by row; here
+    // that the window applies it, with a title bar assumed before the frame is known, and
+    // stores where it went.
+    // clang-format off
+    QTest::newRow("1 px sliver at the bottom right")   << "bottom right" << 1  << true;
+    QTest::newRow("title bar 1 px above the screen")   << "top"          << 19 << true;
+    QTest::newRow("title bar at the bottom")           << "bottom"       << 20 << false;
+    // clang-format on
+}
+
+// The stored position is kept while the user can take hold of the window, else it comes back
+// the least way onto the screen, and that is what closing stores.
+void TestCalendarWindow::storedPositionRescued()
+{
+    QFETCH(QString, edge);
+    QFETCH(int, shown);
+    QFETCH(bool, rescued);
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The window's frame before it is first shown: a title bar of 20 px assumed.
+    const QSize size(95, 84 + 20);
+    QPoint stored(screen.left() + 100, screen.top() + 100);
+    if (edge.contains(QStringLiteral("right")))
+        stored.setX(screen.right() + 1 - shown);
+    if (edge == QStringLiteral("left"))
+        stored.setX(screen.left() - size.width() + shown);
+    if (edge == QStringLiteral("top"))
+        stored.setY(screen.top() - (20 - shown));
+    if (edge.contains(QStringLiteral("bottom")))
+        stored.setY(screen.bottom() + 1 - shown);
+    writeBytes(stored::positionFile,
+               QStringLiteral("%1,%2\r\n").arg(stored.x() * 15).arg(stored.y() * 15).toLatin1());
+
+    calendar();
+    const QPoint expected =
+        rescued ? QPoint(std::clamp(stored.x(), screen.left(), screen.right() + 1 - size.width()),
+                         std::clamp(stored.y(), screen.top(), screen.bottom() + 1 - size.height()))
+                : stored;
+    QCOMPARE(driver->window.pos(), expected);
+    driver->window.close();
+    QCOMPARE(fileBytes(stored::positionFile),
+             QStringLiteral("%1,%2\r\n").arg(expected.x() * 15).arg(expected.y() * 15).toLatin1());
+}
+
+void TestCalendarWindow::memoWindowsOpenOnScreen_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QRect>("designed"); // client area
+    QTest::newRow("day memo") << windows::dayMemo << QRect(224, 189, 408, 269);
+    QTest::newRow("to-do memo") << windows::todo << QRect(671, 30, 347, 275);
+}
+
+// At its designed place when that is wholly on the screen (title bar included), else the least
+// way onto it: at a device pixel ratio of 2 the screen is half as wide in logical pixels.
+void TestCalendarWindow::memoWindowsOpenOnScreen()
+{
+    QFETCH(QString, window);
+    QFETCH(QRect, designed);
+
+    calendar();
+    if (window == windows::todo)
+        driver->openTodo();
+    else
+        doubleClick(12);
+    QWidget *w = topLevel(window);
+    QVERIFY(w);
+    QCOMPARE(w->size(), designed.size());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect outer = w->geometry().adjusted(0, -20, 0, 0);
+    if (screen.contains(designed.adjusted(0, -20, 0, 0))) {
+        QCOMPARE(w->geometry(), designed);
+        return;
+    }
+    // On the screen along each axis; one larger than the screen starts at its edge.
+    const auto onScreen = [](int start, int size, int screenStart, int screenSize) {
+        return size > screenSize ? start == screenStart
+                                 : start >= screenStart && start + size <= screenStart + screenSize;
+    };
+    const QString where = QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                              .arg(outer.x())
+                              .arg(outer.y())
+                              .arg(outer.width())
+                              .arg(outer.height())
+                              .arg(screen.width())
+                              .arg(screen.height());
+    QVERIFY2(onScreen(outer.x(), outer.width(), screen.x(), screen.width()), qPrintable(where));
+    QVERIFY2(onScreen(outer.y(), outer.height(), screen.y(), screen.height()), qPrintable(where));
+}
+
+void TestCalendarWindow::labelsShowTheirWholeText_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QDate>("day"); // the one shown, whose date the day memo's heading names
+    QTest::newRow("calendar") << windows::calendar << QDate(2005, 7, 12);
+    QTest::newRow("day memo") << windows::dayMemo << QDate(2005, 7, 12);
+    QTest::newRow("day memo, longest heading") << windows::dayMemo << QDate(2005, 12, 28);
+    QTest::newRow("to-do memo") << windows::todo << QDate(2005, 7, 12);
+}
+
+// The substitute fonts are wider and taller than the design's in places: every label must
+// still show all of its text, inside its own rectangle and under no other control.
+void TestCalendarWindow::labelsShowTheirWholeText()
+{
+    QFETCH(QString, window);
+    QFETCH(QDate, day);
+
+    calendar(day);
+    if (window == windows::todo)
+        driver->openTodo();
+    else if (window == windows::dayMemo)
+        doubleClick(day.day());
+    QWidget *w = topLevel(window);
+    QVERIFY(w);
+    const QList<QLabel *> labels = w->findChildren<QLabel *>();
+    QVERIFY(!labels.isEmpty());
+    for (const QLabel *label : labels) {
+        if (!label->isVisible())
+            continue; // draws nothing, so nothing of it can be cut
+        const QString what = label->objectName() + QStringLiteral(" \"") + label->text() + u'"';
+        // Its advance and its glyphs' height (a line's height adds leading that draws nothing).
+        const QFontMetrics fm = label->fontMetrics();
+        QVERIFY2(fm.horizontalAdvance(label->text()) <= label->contentsRect().width() &&
+                     fm.tightBoundingRect(label->text()).height() <= label->contentsRect().height(),
+                 qPrintable(what + QStringLiteral(" is larger than its label")));
+        // The pixels the text really covers, wherever they fall.
+        const QRect ink = inkOf(label);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(label->geometry().contains(ink),
+                 qPrintable(what + QStringLiteral(" is clipped by its own edges")));
+        // Siblings made after it lie on top.
+        const QObjectList siblings = label->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(label) + 1; i < siblings.size(); ++i) {
+            const auto *other = qobject_cast<const QWidget *>(siblings[i]);
+            if (other && other->isVisible())
+                QVERIFY2(
+                    !other->geometry().intersects(ink),
+                    qPrintable(what + QStringLiteral(" is covered by ") + other->objectName()));
+        }
+    }
 }
 
 QTEST_MAIN(TestCalendarWindow)

@@ -4,6 +4,7 @@
 
 #include "file_bytes.h"
 #include "injected_faults.h"
+#include "scratch_folder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,21 +44,20 @@ private Q_SLOTS:
 private:
     std::unique_ptr<DailyMemo> daily();
 
-    std::unique_ptr<QTemporaryDir> dir;
-    QString startDir = QDir::currentPath();
+    std::optional<ScratchFolder> scratch;
     QList<SaveProblem> asked;
 };
 
 void TestMemoWindow::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(dir->path()));
+    scratch.emplace();
+    QVERIFY(scratch->isReady());
     asked.clear();
 }
 
 void TestMemoWindow::cleanup()
 {
-    QDir::setCurrent(startDir);
+    scratch.reset();
 }
 
 std::unique_ptr<DailyMemo> TestMemoWindow::daily()
@@ -130,7 +130,7 @@ void TestMemoWindow::shutdownKeepsEachMemoOnce()
     const std::unique_ptr<DailyMemo> memo = daily();
     memo->findChild<QPlainTextEdit *>(u"Text1"_s)->setPlainText(typed);
     if (folderGone)
-        QVERIFY(QDir(dir->filePath(u"memos"_s)).removeRecursively());
+        QVERIFY(QDir(scratch->filePath(u"memos"_s)).removeRecursively());
 
     const QStringList firstReport = memo->saveForShutdown(stateFolder);
     const QStringList second = memo->saveForShutdown(stateFolder);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace mbp {
+
+// How much of a memo's first line a day's tooltip shows, "…" included.
+inline constexpr qsizetype MemoTipLength = 30;
+
+// A day's tooltip: the holiday's name, then on a line of its own the memo's first line, cut
+// to MemoTipLength characters. Either may be empty.
+QString dayTooltip(const QString &holiday, const QString &memoFirstLine);
+
+// What a screen reader says for a day cell: the whole date ("7月18日"), not a bare number,
+// and the holiday's name after it. A cell showing no day says nothing but the holiday.
+QString spokenDayName(int m, const QString &dayText, const QString &holiday);
+
+} // namespace mbp

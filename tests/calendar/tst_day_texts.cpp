@@ -1,0 +1,70 @@
+#include "day_texts.h"
+
+#include <QTest>
+
+using namespace mbp;
+
+class TestDayTexts : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void tooltip_data();
+    void tooltip();
+    void spokenName_data();
+    void spokenName();
+};
+
+void TestDayTexts::tooltip_data()
+{
+    QTest::addColumn<QString>("holiday");
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("tip");
+
+    const QString thirty = QStringLiteral("0123456789").repeated(3);
+    const QString thirtyOne = thirty + QStringLiteral("x");
+    // clang-format off
+    QTest::newRow("nothing")             << "" << ""           << "";
+    QTest::newRow("holiday only")        << "海の日" << ""      << "海の日";
+    QTest::newRow("memo only")           << "" << "buy milk"   << "buy milk";
+    QTest::newRow("holiday, then memo")  << "海の日" << "buy milk" << "海の日\nbuy milk";
+    QTest::newRow("30 characters whole") << "" << thirty       << thirty;
+    QTest::newRow("31 cut to 30")        << "" << thirtyOne    << "01234567890123456789012345678…";
+    QTest::newRow("cut after a holiday") << "元日" << thirtyOne << "元日\n01234567890123456789012345678…";
+    QTest::newRow("30 wide characters")  << "" << QString(30, QChar(0x3042)) << QString(30, QChar(0x3042));
+    QTest::newRow("31 wide characters")  << "" << QString(31, QChar(0x3042)) << QString(29, QChar(0x3042)) + u'…';
+    // clang-format on
+}
+
+void TestDayTexts::tooltip()
+{
+    QFETCH(QString, holiday);
+    QFETCH(QString, memo);
+    QFETCH(QString, tip);
+    QCOMPARE(dayTooltip(holiday, memo), tip);
+}
+
+void TestDayTexts::spokenName_data()
+{
+    QTest::addColumn<int>("month");
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QString>("holiday");
+    QTest::addColumn<QString>("spoken");
+
+    // clang-format off
+    QTest::newRow("weekday")       << 7  << "12" << ""       << "7月12日";
+    QTest::newRow("holiday")       << 7  << "18" << "海の日" << "7月18日 海の日";
+    QTest::newRow("December 1st")  << 12 << "1"  << ""       << "12月1日";
+    QTest::newRow("no day")        << 7  << ""   << ""       << "";
+    // clang-format on
+}
+
+void TestDayTexts::spokenName()
+{
+    QFETCH(int, month);
+    QFETCH(QString, day);
+    QFETCH(QString, holiday);
+    QFETCH(QString, spoken);
+    QCOMPARE(spokenDayName(month, day, holiday), spoken);
+}
+
+QTEST_APPLESS_MAIN(TestDayTexts)
+#include "tst_day_texts.moc"
