@@ -47,7 +47,7 @@ void Todo::Form_Load()
     const std::optional<TodoFile::Contents> stored = m_file.load();
     if (stored)
         m_text2->setText(stored->lastEntry);
-    if (stored || m_file.loadError() != FileError::None)
+    if (stored || m_file.loadError() != FileError::None || m_file.isReadOnly())
         showLoaded(stored ? stored->memo : QString());
 }
 

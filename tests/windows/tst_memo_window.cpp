@@ -37,7 +37,9 @@ private Q_SLOTS:
     void steadyTypingReachesTheDisk();
     void shutdownKeepsEachMemoOnce_data();
     void shutdownKeepsEachMemoOnce();
+    void readOnlyMemoShowsWhy_data();
     void readOnlyMemoShowsWhy();
+    void readOnlyDayGivesWayToAWritableOne();
     void noticeOfAQuietSaveIsShownAtTheClosing();
     void noticeOfAQuietSaveIsReportedAtAQuitSignal();
 
@@ -149,22 +151,57 @@ void TestMemoWindow::shutdownKeepsEachMemoOnce()
     QCOMPARE(QDir(QFileInfo(kept).path()).entryList({u"*.recovered*"_s}).size(), 1);
 }
 
+void TestMemoWindow::readOnlyMemoShowsWhy_data()
+{
+    QTest::addColumn<bool>("todo");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("shown");
+
+    // clang-format off
+    QTest::newRow("a day's memo")             << false << QByteArray("\"fixed\"\r\n")               << u"fixed"_s;
+    QTest::newRow("the to-do memo")           << true  << QByteArray("#2005-07-02#,\"fixed\"\r\n")  << u"fixed"_s;
+    QTest::newRow("a to-do file with a date") << true  << QByteArray("#2005-07-02#\r\n")            << u""_s;
+    // clang-format on
+}
+
+// A memo whose file may not be written cannot be typed into, and the window says why.
 void TestMemoWindow::readOnlyMemoShowsWhy()
+{
+    QFETCH(bool, todo);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+
+    const QString name = todo ? u"todo.dat"_s : july12;
+    writeBytes(name, stored);
+    QCOMPARE(chmod(QFile::encodeName(name).constData(), 0444), 0);
+    std::unique_ptr<QWidget> window;
+    if (todo) {
+        auto *memo = new Todo([] { return QDate(2005, 7, 14); });
+        memo->setAttribute(Qt::WA_DeleteOnClose, false);
+        memo->Form_Load();
+        window.reset(memo);
+    } else {
+        window = daily();
+    }
+    window->show();
+    QPlainTextEdit *box = window->findChild<QPlainTextEdit *>(u"Text1"_s);
+    QCOMPARE(box->toPlainText(), shown);
+    QVERIFY(box->isReadOnly());
+    QLabel *reason = window->findChild<QLabel *>(u"ReadOnlyReason"_s);
+    QVERIFY(reason && reason->isVisible());
+    QVERIFY(reason->text().contains(u"読み取り専用"_s));
+    QVERIFY(window->close());
+    QCOMPARE(fileBytes(name), stored);
+}
+
+void TestMemoWindow::readOnlyDayGivesWayToAWritableOne()
 {
     writeBytes(july12, "\"fixed\"\r\n");
     QCOMPARE(chmod(QFile::encodeName(july12).constData(), 0444), 0);
     const std::unique_ptr<DailyMemo> memo = daily();
-    QPlainTextEdit *box = memo->findChild<QPlainTextEdit *>(u"Text1"_s);
-    QCOMPARE(box->toPlainText(), u"fixed"_s);
-    QVERIFY(box->isReadOnly());
-    QLabel *reason = memo->findChild<QLabel *>(u"ReadOnlyReason"_s);
-    QVERIFY(reason && reason->isVisible());
-    QVERIFY(reason->text().contains(u"読み取り専用"_s));
-
-    // Another day, which may be written, is edited as usual.
     memo->loadDay(2005, 7, 13);
-    QVERIFY(!box->isReadOnly());
-    QVERIFY(!reason->isVisible());
+    QVERIFY(!memo->findChild<QPlainTextEdit *>(u"Text1"_s)->isReadOnly());
+    QVERIFY(!memo->findChild<QLabel *>(u"ReadOnlyReason"_s)->isVisible());
 }
 
 // A quiet save never opens a dialog; what it had to tell waits for the user's next save.
