@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
 
     mbp::installFontSubstitutes();
     mbp::Main window([] { return QDate::currentDate(); });
-    window.setMemoFolder(QDir::currentPath());
+    window.setStoredFolder(QDir::currentPath());
     QObject::connect(&instance, &mbp::SingleInstance::activationRequested, &window,
                      &mbp::Main::bringToFront);
 

@@ -218,6 +218,13 @@ void Main::Form_Unload()
         qWarning("mossbirchpad: window position not saved: %s", qPrintable(error));
 }
 
+void Main::setStoredFolder(const QString &folder)
+{
+    m_memoFolder = folder;
+    m_positionFile.setFolder(folder);
+    m_memos.setFolder(folder);
+}
+
 QStringList Main::saveForShutdown(const QString &recoveryFolder)
 {
     QStringList report;

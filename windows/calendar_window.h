@@ -47,9 +47,9 @@ public:
     // user about each memo that went elsewhere.
     QStringList saveForShutdown(const QString &recoveryFolder);
 
-    // The memo windows keep their files in folder, an absolute path taken at start, so that
-    // a folder removed and made again there is used again.
-    void setMemoFolder(const QString &folder) { m_memoFolder = folder; }
+    // The memos and the window position are kept in folder, an absolute path taken at start,
+    // so that a folder removed and made again there is used again.
+    void setStoredFolder(const QString &folder);
     // Comes to the front, as a second start in the same directory asks.
     void bringToFront();
 
