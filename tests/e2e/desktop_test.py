@@ -628,6 +628,30 @@ def terminate_ends_with_a_memo_changed_elsewhere(desktop, prefix, work):
 
 
 @case
+def folder_made_again_is_used_again(desktop, prefix, work):
+    """The calendar's folder is removed and made again at the same path while it runs (a sync
+    tool, a restore from a backup): what is kept at the end goes to the folder made again."""
+    day = datetime.date.today().replace(day=15)
+    state = os.path.join(os.path.dirname(work), "state")
+    proc = start(desktop, prefix, work, extra_env={"XDG_STATE_HOME": state})
+    calendar = desktop.shown_window(proc, "the calendar window")
+    memo = memo_window(desktop, proc, calendar, day)
+    desktop.run("xdotool", "type", "--delay", "20", "first")
+    path = memo_file(work, day)
+    wait_for("the quiet save", lambda: os.path.exists(path) and read_bytes(path) == b'"first"\r\n')
+    shutil.rmtree(work)
+    os.mkdir(work)
+    desktop.run("xdotool", "type", "--delay", "20", " second")
+    settle(desktop, memo)
+    proc.terminate()
+    wait_exit_within(proc, 5, "SIGTERM after the folder was made again")
+    kept = read_bytes(recovered_file(work, day)).decode("utf-8")
+    check(kept == "first second", f"the recovery file holds {kept!r}")
+    check(os.path.exists(os.path.join(work, "mossbirchpad.ini")),
+          f"the position was not saved in the folder made again: {sorted(os.listdir(work))}")
+
+
+@case
 def kill_after_steady_typing_loses_only_the_last_seconds(desktop, prefix, work):
     """Typing without a pause for 12 s, then a kill -9: everything typed up to about 5 s
     before the kill is in the file."""
