@@ -1,12 +1,22 @@
-# The Debian package: what a Debian package carries besides the program (manual pages,
-# changelog, copyright file) and the CPack settings that build it. scripts/package.sh builds the
-# package with Debian's hardening flags and checks it with lintian.
+# The files installed beside the programs (launcher, desktop entry, icon, AppStream metainfo,
+# manual pages) and every check of them, in one place. The Debian package (debian/) installs
+# what this installs; debhelper compresses the manual pages and adds the changelog and the
+# copyright file.
 
-set(MBP_MAINTAINER "mossbirchpad developers <mossbirchpad@users.noreply.github.com>")
-set(MBP_HOMEPAGE https://github.com/mossbirchpad/mossbirchpad)
 set(MBP_MANPAGES mossbirchpad.1 mossbirchpad-launch.1)
 
-# The version is written down in a few files besides project(); each must name this version.
+# The desktop entry starts the program through the launcher, which gives it a working directory
+# of its own.
+install(PROGRAMS data/mossbirchpad-launch DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES data/${MBP_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/${MBP_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES data/${MBP_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(page ${MBP_MANPAGES})
+    string(REGEX REPLACE ".*\\.([1-9])$" "\\1" section ${page})
+    install(FILES man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+
+# The metainfo and the manual pages name the version too; each must name the changelog's.
 # mbp_expect_version(<file> <regex whose first group is the version>)
 function(mbp_expect_version file regex)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
@@ -15,80 +25,31 @@ function(mbp_expect_version file regex)
         message(FATAL_ERROR "${file} names no version where one is expected (${regex})")
     endif()
     if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-        message(FATAL_ERROR "${file} is at version ${CMAKE_MATCH_1}, the project at "
+        message(FATAL_ERROR "${file} is at version ${CMAKE_MATCH_1}, debian/changelog at "
                             "${PROJECT_VERSION}: bring it up to date")
     endif()
 endfunction()
 
-mbp_expect_version(${PROJECT_SOURCE_DIR}/packaging/changelog "^${PROJECT_NAME} \\(([^)]+)\\)")
 # The first release listed is the newest.
 mbp_expect_version(${PROJECT_SOURCE_DIR}/data/${MBP_APP_ID}.metainfo.xml
                    "<release version=\"([^\"]+)\"")
 foreach(page ${MBP_MANPAGES})
-    mbp_expect_version(${PROJECT_SOURCE_DIR}/doc/${page} "\n\\.TH [^\n]* \"${PROJECT_NAME} ([^\"]+)\"")
+    mbp_expect_version(${PROJECT_SOURCE_DIR}/man/${page} "\n\\.TH [^\n]* \"${PROJECT_NAME} ([^\"]+)\"")
 endforeach()
-
-# Debian wants the changelog and the manual pages compressed with gzip -9, and -n leaves the
-# name and time out so that the same sources give the same bytes.
-find_program(MBP_GZIP gzip REQUIRED)
-set(gz_dir ${PROJECT_BINARY_DIR}/packaging)
-set(gz_files)
-foreach(source packaging/changelog doc/mossbirchpad.1 doc/mossbirchpad-launch.1)
-    get_filename_component(name ${source} NAME)
-    add_custom_command(OUTPUT ${gz_dir}/${name}.gz
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${gz_dir}
-        COMMAND sh -c "\"$0\" -9n -c \"$1\" >\"$2\"" ${MBP_GZIP}
-                ${PROJECT_SOURCE_DIR}/${source} ${gz_dir}/${name}.gz
-        DEPENDS ${PROJECT_SOURCE_DIR}/${source}
-        COMMENT "Compressing ${source}"
-        VERBATIM)
-    list(APPEND gz_files ${gz_dir}/${name}.gz)
-endforeach()
-add_custom_target(packaging_files ALL DEPENDS ${gz_files})
-
-foreach(page ${MBP_MANPAGES})
-    install(FILES ${gz_dir}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endforeach()
-install(FILES ${gz_dir}/changelog.gz packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-
-# A stripped install (which CPack makes) also drops the .comment section, where the compiler's
-# start-up objects name the compiler version; Debian counts it as needless.
-install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-        execute_process(
-            COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:mossbirchpad>\"
-            COMMAND_ERROR_IS_FATAL ANY)
-    endif()")
 
 if(BUILD_TESTING)
+    add_test(NAME desktop_entry_valid
+             COMMAND desktop-file-validate ${PROJECT_SOURCE_DIR}/data/${MBP_APP_ID}.desktop)
+    # Every hint fails the test, down to the pedantic ones, which appstreamcli itself lets pass.
+    add_test(NAME metainfo_valid
+             COMMAND sh -c "out=$(appstreamcli validate --pedantic --strict --no-net \"$0\" 2>&1); rc=$?; printf '%s\\n' \"$out\"; [ $rc -eq 0 ] && ! printf '%s\\n' \"$out\" | grep -q '^[EWIP]: '"
+                     ${PROJECT_SOURCE_DIR}/data/${MBP_APP_ID}.metainfo.xml)
+    set_tests_properties(desktop_entry_valid metainfo_valid PROPERTIES LABELS desktop)
     # Any message of man's (a bad request, a line it cannot break) fails the test.
     foreach(page ${MBP_MANPAGES})
         add_test(NAME manpage_renders_${page}
                  COMMAND sh -c "out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l \"$0\" 2>&1 >/dev/null) && [ -z \"$out\" ] || { printf '%s\\n' \"$out\"; exit 1; }"
-                         ${PROJECT_SOURCE_DIR}/doc/${page})
+                         ${PROJECT_SOURCE_DIR}/man/${page})
         set_tests_properties(manpage_renders_${page} PROPERTIES LABELS desktop)
     endforeach()
 endif()
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
-set(CPACK_PACKAGE_CONTACT "${MBP_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MBP_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${MBP_HOMEPAGE})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tiny month calendar with Japanese holidays and memos")
-# Debian shows each line as it stands, so they are kept well within 80 characters.
-set(CPACK_PACKAGE_DESCRIPTION "One small window shows a month with weeks from Monday, Saturdays in
-blue, Sundays and Japanese national holidays in red and today in green.
-Double-clicking a day opens its memo; a to-do memo is one button away.
-Memos are kept as small Shift_JIS files in a per-user data directory.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The window's faces are stood in for by the IPA and Liberation fonts; without them its text
-# falls back to whatever happens to be installed.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, fonts-ipafont-mincho, fonts-liberation")
-include(CPack)

@@ -28,11 +28,14 @@ for option in "$@"; do
                    time procps)
         ;;
     --package)
-        # CPack reads the libraries' dependencies with dpkg-shlibdeps, and picks the files
-        # with file. The package is checked with lintian (which reads the manual pages
-        # through man) and, by scripts/package-check.sh, installed and started on Xvfb, its
-        # window found with xdotool.
-        packages+=(dpkg-dev file lintian man-db xvfb xdotool)
+        # dpkg-buildpackage builds the source and binary package from debian/ with
+        # debhelper (needing no root: Rules-Requires-Root is no); lintian checks them,
+        # reading the manual pages through man; autopkgtest runs debian/tests on this
+        # machine, where a test starts the installed program on Xvfb and finds its window
+        # with xdotool; dpkg-repack keeps a copy of a mossbirchpad installed before, to put
+        # it back afterwards.
+        packages+=(dpkg-dev debhelper file lintian man-db autopkgtest dpkg-repack
+                   xvfb xauth xdotool)
         ;;
     --fuzz)
         # libFuzzer comes with clang's runtime libraries.

@@ -7,7 +7,7 @@ src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$src/build-release
 "$src/scripts/install-deps.sh"
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build"
+cmake --build "$build" -j "$(nproc)"
 # The launcher starts the program that lies beside it, so both are run from an install of the
 # build, as from a package.
 cmake --install "$build" --prefix "$build/stage" >/dev/null

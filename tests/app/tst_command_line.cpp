@@ -75,6 +75,11 @@ void TestCommandLine::answers()
         QVERIFY2(out.startsWith(QStringLiteral("Usage: mossbirchpad")), qPrintable(out));
         for (const char *option : {"--help", "--version", "-platform"})
             QVERIFY2(out.contains(QString::fromLatin1(option)), option);
+        // Someone who started it in a terminal and found their memos gone learns why, and
+        // where the menu's calendar keeps them.
+        for (const char *where : {"separate calendar", "current folder", "mossbirchpad-launch",
+                                  "~/.local/share}/mossbirchpad"})
+            QVERIFY2(out.contains(QString::fromLatin1(where)), where);
     }
 }
 
