@@ -37,9 +37,9 @@ struct WriteResult {
 };
 
 struct ReadResult {
-    bool ok = false;            // every target got its field
-    bool decodedCleanly = true; // false when some bytes were not valid code page 932
-    int fieldsRead = 0;         // how many targets, from the first, got a field
+    bool ok = false;                       // every target got its field
+    bool decodedCleanly = true;            // false when some bytes were not valid code page 932
+    int fieldsRead = 0;                    // how many targets, from the first, got a field
     FileError fileError = FileError::None; // why the file could not be read, if it could not
     QByteArray bytes;                      // the whole file as it was read
     QList<qsizetype> fieldEnds; // for each field read, where the bytes after its delimiter begin
@@ -77,7 +77,7 @@ public:
 
     // The bytes writeRecord would store, without storing them.
     static WriteResult encodeRecord(const QList<RecordItem> &items,
-                                      Unencodable mode = Unencodable::Refuse);
+                                    Unencodable mode = Unencodable::Refuse);
 
     // Reads one field per target from the start of fileName, storing each field as soon as it
     // is read. Fails when the file is missing or ends before a field has begun; targets after

@@ -153,7 +153,8 @@ QString keepAside(const QString &from, const QString &target)
                         RENAME_NOREPLACE) == 0)
             return copy;
         // A link never replaces anything either, where the file system has no such rename.
-        if ((errno == EINVAL || errno == ENOSYS) && ::link(fromPath.constData(), copyPath.constData()) == 0) {
+        if ((errno == EINVAL || errno == ENOSYS) &&
+            ::link(fromPath.constData(), copyPath.constData()) == 0) {
             ::unlink(fromPath.constData());
             return copy;
         }
@@ -335,7 +336,8 @@ bool mayReplace(const QString &fileName)
     struct stat st;
     if (::stat(path.constData(), &st) != 0)
         return errno == ENOENT;
-    return (st.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0;
+    return (st.st_mode & 0222) != 0 &&
+           ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0;
 }
 
 StoreStatus replaceStoredFile(const QString &fileName, const QByteArray &bytes,
@@ -377,8 +379,9 @@ StoreStatus replaceStoredFile(const QString &fileName, const QByteArray &bytes,
         mode = st.st_mode & 07777;
         // Saved by root, a user's memo must stay the user's. Changing the owner clears the
         // set-id bits, so the mode follows. Where the process may not, the file becomes its.
-        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
             [[maybe_unused]] const int ignored = ::fchown(fd.get(), st.st_uid, st.st_gid);
+        }
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);

@@ -61,7 +61,7 @@ QString WindowPositionFile::save(double left, double top) const
             .arg(top);
     const WriteResult result =
         RecordFile::writeRecord(path(), {RecordItem(static_cast<float>(left)),
-                                             RecordItem(static_cast<std::int16_t>(rounded))});
+                                         RecordItem(static_cast<std::int16_t>(rounded))});
     return result.ok() ? QString() : result.error;
 }
 

@@ -194,12 +194,11 @@ QStringList MemoWindow::saveForShutdown(const QString &recoveryFolder)
             report.append(QStringLiteral("%1: %2").arg(file->fileName(), describe(*problem)));
         } else if (problem) {
             const QString kept = file->writeRecovery(memo, recoveryFolder);
-            report.append(
-                kept.isEmpty()
-                    ? QStringLiteral("%1: %2; the memo could not be kept anywhere: %3")
-                          .arg(file->fileName(), describe(*problem), memo)
-                    : QStringLiteral("%1: %2; the memo was kept in %3")
-                          .arg(file->fileName(), describe(*problem), kept));
+            report.append(kept.isEmpty()
+                              ? QStringLiteral("%1: %2; the memo could not be kept anywhere: %3")
+                                    .arg(file->fileName(), describe(*problem), memo)
+                              : QStringLiteral("%1: %2; the memo was kept in %3")
+                                    .arg(file->fileName(), describe(*problem), kept));
         }
     }
     return report;

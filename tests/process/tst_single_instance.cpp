@@ -78,7 +78,7 @@ void TestSingleInstance::socketOfAKilledCalendarIsTakenOver()
 
 void TestSingleInstance::oneCalendarPerFolderWhateverTheRuntimeDirectory_data()
 {
-    QTest::addColumn<QString>("firstRuntime");  // "mine", "other" or "" for none
+    QTest::addColumn<QString>("firstRuntime"); // "mine", "other" or "" for none
     QTest::addColumn<QString>("secondRuntime");
 
     // clang-format off

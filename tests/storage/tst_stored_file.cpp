@@ -271,7 +271,7 @@ void TestStoredFile::fileNobodyMayWriteIsLeftAlone()
 
 void TestStoredFile::replacementKeepsAVersionItDidNotSee_data()
 {
-    QTest::addColumn<QString>("folder"); // "swap", "no swap" or "no new names"
+    QTest::addColumn<QString>("folder");   // "swap", "no swap" or "no new names"
     QTest::addColumn<QByteArray>("seen");  // what the caller saw there; "-": no file
     QTest::addColumn<QByteArray>("there"); // what stands there at the save; "-": no file
     QTest::addColumn<int>("error");

@@ -13,7 +13,6 @@
 #include <dlfcn.h>
 
 // A disk that reports its error only when the data is synced.
-
 inline bool failNextSync = false;
 // Runs once, at the next sync of a file's data: for what must happen while a save is under
 // way, after its temporary file was made and before it takes the file's place.
@@ -65,4 +64,3 @@ extern "C" int renameat2(int fromDir, const char *from, int toDir, const char *t
     static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "renameat2"));
     return real(fromDir, from, toDir, to, flags);
 }
-
