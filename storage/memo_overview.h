@@ -19,7 +19,8 @@ namespace mbp {
 // first few hundred bytes are read, so a big memo costs no more than a small one. The line is
 // the first one that holds more than blanks, trimmed; a line longer than what was read comes
 // back cut, never ending in half a character. Memos that are empty or only blank are left out.
-QMap<int, QString> memoFirstLines(int y, int m);
+// folder: the absolute path of the memos' folder; empty: the working directory.
+QMap<int, QString> memoFirstLines(int y, int m, const QString &folder = {});
 
 // memoFirstLines for a window that asks on every draw. Listing a directory with a year of memos
 // and reading a month of them takes as long as drawing the month itself, so it keeps what it
@@ -37,10 +38,19 @@ public:
 
     QMap<int, QString> firstLines(int y, int m);
 
+    // The absolute path of the memos' folder, taken when the program started, so that a folder
+    // removed and made again at that path is used again; unset: the working directory.
+    void setFolder(const QString &folder)
+    {
+        m_folder = folder;
+        m_watchedInode = 0; // look afresh
+    }
+
 private:
     bool unchangedSinceLastCall();
     void forget();
 
+    QString m_folder;
     int m_inotify = -1;
     int m_watch = -1;
     dev_t m_watchedDevice = 0;

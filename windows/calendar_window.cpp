@@ -242,16 +242,21 @@ void Main::Form_Unload()
         qWarning("mossbirchpad: window position not saved: %s", qPrintable(error));
 }
 
-QStringList Main::saveForShutdown()
+void Main::setStoredFolder(const QString &folder)
+{
+    m_memoFolder = folder;
+    m_positionFile.setFolder(folder);
+    m_memos.setFolder(folder);
+}
+
+QStringList Main::saveForShutdown(const QString &recoveryFolder)
 {
     QStringList report;
     const QList<MemoWindow *> memos = {m_dailyMemo.data(), m_todo.data()};
     for (MemoWindow *memo : memos) {
         if (!memo)
             continue;
-        const QString line = memo->saveForShutdown();
-        if (!line.isEmpty())
-            report.append(line);
+        report.append(memo->saveForShutdown(recoveryFolder));
     }
     // Once closed, the calendar has saved its position already.
     if (isVisible())
@@ -409,7 +414,7 @@ void Main::Command5_Click()
 void Main::Command6_Click()
 {
     if (!m_todo) {
-        m_todo = new Todo(m_today, m_ask);
+        m_todo = new Todo(m_today, m_ask, m_memoFolder);
         m_todo->Form_Load();
     }
     bringUp(m_todo);
@@ -429,7 +434,7 @@ void Main::openMemo(QDate day)
     if (!day.isValid())
         return;
     if (!m_dailyMemo) {
-        m_dailyMemo = new DailyMemo(m_ask);
+        m_dailyMemo = new DailyMemo(m_ask, m_memoFolder);
         // The day's mark and tooltip follow the memo as soon as it is stored.
         connect(m_dailyMemo, &MemoWindow::saved, this, &Main::redraw);
     }

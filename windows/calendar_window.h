@@ -43,9 +43,14 @@ public:
     void calender(int y, int m);
 
     // Saves what closing would save, without asking anything, for a program that is being
-    // ended: the open memos (what cannot be stored as it is goes to recovery files) and the
-    // window position. Returns a line for the user about each memo that went elsewhere.
-    QStringList saveForShutdown();
+    // ended: the open memos (what cannot be stored as it is goes to recovery files, next to
+    // the memo or else in recoveryFolder) and the window position. Returns a line for the
+    // user about each memo that went elsewhere.
+    QStringList saveForShutdown(const QString &recoveryFolder);
+
+    // The memos and the window position are kept in folder, an absolute path taken at start,
+    // so that a folder removed and made again there is used again.
+    void setStoredFolder(const QString &folder);
     // Comes to the front, as a second start in the same directory asks.
     void bringToFront();
     // Opens the memo of a day, as double-clicking its cell does, whatever month is shown.
@@ -100,6 +105,7 @@ private:
     // Top-level windows of their own: they outlive the calendar and save when they close.
     QPointer<DailyMemo> m_dailyMemo;
     QPointer<Todo> m_todo;
+    QString m_memoFolder;
     QLabel *m_label1;
     QLabel *m_label2;
     std::array<DayCellWidget *, 42> m_cells{};
