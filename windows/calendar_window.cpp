@@ -255,33 +255,28 @@ void Main::closeEvent(QCloseEvent *event)
 
 void Main::keyPressEvent(QKeyEvent *event)
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool shift = modifiers == Qt::ShiftModifier;
-    if (modifiers != Qt::NoModifier && !shift) {
-        QWidget::keyPressEvent(event);
+    switch (moveForKey(event->key(), event->modifiers())) {
+    case MonthMove::PreviousYear:
+        Command3_Click();
         return;
-    }
-    switch (event->key()) {
-    case Qt::Key_PageUp:
-        shift ? Command3_Click() : Command1_Click();
+    case MonthMove::PreviousMonth:
+        Command1_Click();
         return;
-    case Qt::Key_PageDown:
-        shift ? Command4_Click() : Command2_Click();
+    case MonthMove::CurrentMonth:
+        Command5_Click();
         return;
-    case Qt::Key_Home:
-        if (!shift) {
-            Command5_Click();
-            return;
-        }
-        break;
-    default:
+    case MonthMove::NextMonth:
+        Command2_Click();
+        return;
+    case MonthMove::NextYear:
+        Command4_Click();
+        return;
+    case MonthMove::None:
         break;
     }
     QWidget::keyPressEvent(event);
 }
 
-// A wheel moves 120 eighths of a degree per notch; a touchpad sends many small steps, which
-// add up to a month only when they make a notch together.
 void Main::wheelEvent(QWheelEvent *event)
 {
     const QRect grid = m_cells.front()->geometry().united(m_cells.back()->geometry());
@@ -290,13 +285,8 @@ void Main::wheelEvent(QWheelEvent *event)
         event->ignore();
         return;
     }
-    if ((delta > 0) != (m_wheelRest > 0))
-        m_wheelRest = 0; // turning back drops what was left over the other way
-    m_wheelRest += delta;
-    for (; m_wheelRest >= 120; m_wheelRest -= 120)
-        Command1_Click();
-    for (; m_wheelRest <= -120; m_wheelRest += 120)
-        Command2_Click();
+    for (int months = m_wheel.turn(delta); months != 0; months += months < 0 ? 1 : -1)
+        months < 0 ? Command1_Click() : Command2_Click();
     event->accept();
 }
 

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "memo_overview.h"
+#include "navigation_input.h"
 #include "save_question.h"
 #include "window_position_file.h"
 
@@ -59,8 +60,8 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    // PageUp and PageDown go a month back and on, with Shift a year; Home returns to the
-    // current month. The window takes no focus for this: it gets the keys when it is active.
+    // The keys of moveForKey. The window takes no focus for this: it gets the keys when it is
+    // active.
     void keyPressEvent(QKeyEvent *event) override;
     // Over the day cells the wheel goes a month on (down) or back (up) per notch.
     void wheelEvent(QWheelEvent *event) override;
@@ -79,7 +80,7 @@ private:
     WindowPositionFile m_positionFile;
     MemoOverview m_memos;
     QDate m_drawnOn;     // the clock's day at the last draw
-    int m_wheelRest = 0; // wheel movement short of a whole notch, in eighths of a degree
+    WheelNotches m_wheel;
     QTimer *m_todayCheck;
     QTimer *m_midnightCheck;
     // Top-level windows of their own: they outlive the calendar and save when they close.

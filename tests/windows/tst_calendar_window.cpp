@@ -573,17 +573,13 @@ void TestCalendarWindow::keys_data()
     QTest::newRow("Shift+PageUp, year before") << QDate(2005, 7, 12) << QList<K>{K(shift, Qt::Key_PageUp)} << " 2004年 7月";
     QTest::newRow("Home, back to today")       << QDate(2005, 7, 12)
         << QList<K>{K(Qt::Key_PageDown), K(shift, Qt::Key_PageDown), K(Qt::Key_Home)} << " 2005年 7月";
-    QTest::newRow("keypad PageDown")           << QDate(2005, 7, 12) << QList<K>{K(Qt::KeypadModifier, Qt::Key_PageDown)} << " 2005年 8月";
     QTest::newRow("Ctrl+PageDown, nothing")    << QDate(2005, 7, 12) << QList<K>{K(Qt::ControlModifier, Qt::Key_PageDown)} << " 2005年 7月";
-    QTest::newRow("Shift+Home, nothing")       << QDate(2005, 7, 12)
-        << QList<K>{K(Qt::Key_PageDown), K(shift, Qt::Key_Home)} << " 2005年 8月";
-    QTest::newRow("PageDown stops at 9999")    << QDate(9999, 12, 1) << QList<K>{K(Qt::Key_PageDown)} << " 9999年 12月";
-    QTest::newRow("Shift+PageUp stops at 100") << QDate(100, 3, 1)   << QList<K>{K(shift, Qt::Key_PageUp)} << " 100年 3月";
     // clang-format on
 }
 
-// The keys reach the window as the window system delivers them: to the window, which has no
-// focus widget.
+// Which key asks for which month is the navigation input's; here that the keys reach the
+// window as the window system delivers them (to the window, which has no focus widget), and go
+// where the buttons go.
 void TestCalendarWindow::keys()
 {
     QFETCH(QDate, today);
@@ -614,6 +610,8 @@ void TestCalendarWindow::keysAndClicksTakeNoFocus()
     QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2005年 7月"));
 }
 
+// How turns add up to months is the navigation input's; here that the wheel counts over the
+// days only, and keeps what a touchpad sends between its events.
 void TestCalendarWindow::wheel_data()
 {
     QTest::addColumn<QDate>("today");
@@ -625,12 +623,9 @@ void TestCalendarWindow::wheel_data()
     QTest::newRow("a notch down, next month")  << QDate(2005, 7, 12) << control::cell(20) << QList<int>{-120} << " 2005年 8月";
     QTest::newRow("a notch up, month before")  << QDate(2005, 7, 12) << control::cell(20) << QList<int>{120} << " 2005年 6月";
     QTest::newRow("two notches at once")       << QDate(2005, 7, 12) << control::cell(1) << QList<int>{-240} << " 2005年 9月";
-    QTest::newRow("touchpad, short of a notch") << QDate(2005, 7, 12) << control::cell(42) << QList<int>{-40, -40} << " 2005年 7月";
     QTest::newRow("touchpad, a notch together") << QDate(2005, 7, 12) << control::cell(42) << QList<int>{-40, -40, -40} << " 2005年 8月";
-    QTest::newRow("turning back starts over")  << QDate(2005, 7, 12) << control::cell(20) << QList<int>{-100, 100, 20} << " 2005年 6月";
     QTest::newRow("over a button, nothing")    << QDate(2005, 7, 12) << control::currentMonth << QList<int>{-120} << " 2005年 7月";
     QTest::newRow("over the header, nothing")  << QDate(2005, 7, 12) << control::weekdayHeader << QList<int>{-120} << " 2005年 7月";
-    QTest::newRow("stops at 9999")             << QDate(9999, 12, 1) << control::cell(20) << QList<int>{-120} << " 9999年 12月";
     // clang-format on
 }
 
