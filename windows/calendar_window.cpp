@@ -2,6 +2,7 @@
 
 #include "daily_memo.h"
 #include "day_texts.h"
+#include "day_turn.h"
 #include "day_cell_widget.h"
 #include "displayed_month.h"
 #include "fonts.h"
@@ -171,10 +172,7 @@ void Main::checkToday()
 // the two disagree (a clock moved by hand, another time zone), the minute check still notices.
 void Main::armMidnightCheck()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
-    // A second late, since a very coarse timer may fire up to half a second early.
-    const qint64 wait = std::clamp<qint64>(now.msecsTo(midnight) + 1000, 1000, 25 * 3600 * 1000);
+    const qint64 wait = msecsToDayTurnCheck(QDateTime::currentDateTime());
     m_midnightCheck->start(std::chrono::milliseconds(wait));
 }
 

@@ -409,29 +409,64 @@ void TestCalendarWindow::todayMovesOn()
     QCOMPARE(c.greenDay(), green);
 }
 
-// Two timers and nothing busier: one look a minute, one just after midnight.
+// Left alone, the calendar looks at the clock again within a minute (a day that turns without a
+// midnight, after a resume or a change of the clock, shows that soon) and just after the next
+// midnight; in between it wakes for nothing.
 void TestCalendarWindow::clockChecksCostNothingWhileIdle()
 {
     CalendarDriver c(QDate(2005, 7, 12));
-    const QList<QTimer *> timers = c.window.findChildren<QTimer *>();
-    QCOMPARE(timers.size(), 2);
-    auto *minute = c.window.findChild<QTimer *>(control::todayCheck);
-    QVERIFY(minute && minute->isActive());
-    QCOMPARE(minute->interval(), 60 * 1000);
-    QCOMPARE(minute->timerType(), Qt::VeryCoarseTimer);
-    auto *midnight = c.window.findChild<QTimer *>(control::midnightCheck);
-    QVERIFY(midnight && midnight->isActive() && midnight->isSingleShot());
-    QCOMPARE(midnight->timerType(), Qt::VeryCoarseTimer);
+    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
+
+    // What is wrong with when the window's timers go off next, or nothing.
+    const auto checksAhead = [&c] {
+        QList<qint64> due;
+        const QList<QTimer *> timers = c.window.findChildren<QTimer *>();
+        for (const QTimer *timer : timers)
+            if (timer->isActive())
+                due.append(timer->remainingTime());
+        std::sort(due.begin(), due.end());
+        // A minute, and the second a very coarse timer may add.
+        if (due.isEmpty() || due.front() > 61 * 1000)
+            return QStringLiteral("no look at the clock within a minute: %1").arg(due.isEmpty() ? -1 : due.front());
+        // Just after midnight: not before it, and within two seconds of it.
+        const QDateTime now = QDateTime::currentDateTime();
+        const qint64 toMidnight = now.msecsTo(now.date().addDays(1).startOfDay());
+        if (std::none_of(due.begin(), due.end(), [&](qint64 ms) {
+                return ms >= toMidnight && ms <= toMidnight + 2000;
+            }))
+            return QStringLiteral("no look just after midnight, %1 ms away").arg(toMidnight);
+        return QString();
+    };
+    QCOMPARE(checksAhead(), QString());
+
+    // Every timer that goes off for the window or anything in it while nothing happens.
+    struct TimerCount : QObject {
+        QWidget *window = nullptr;
+        int count = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Timer)
+                for (QObject *o = watched; o; o = o->parent())
+                    if (o == window) {
+                        ++count;
+                        break;
+                    }
+            return false;
+        }
+    } wakeUps;
+    wakeUps.window = &c.window;
+    qApp->installEventFilter(&wakeUps);
+    QTest::qWait(1500);
+    qApp->removeEventFilter(&wakeUps);
     const QDateTime now = QDateTime::currentDateTime();
-    const qint64 toMidnight = now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0)));
-    QVERIFY2(midnight->remainingTime() > toMidnight - 60 * 1000 &&
-                 midnight->remainingTime() <= toMidnight + 2000,
-             qPrintable(QStringLiteral("%1 ms left, %2 ms to midnight")
-                            .arg(midnight->remainingTime())
-                            .arg(toMidnight)));
-    // Going off re-arms it for the next midnight.
+    if (now.msecsTo(now.date().addDays(1).startOfDay()) > 2000) // else a check may rightly come
+        QCOMPARE(wakeUps.count, 0);
+
+    // Each check arms the next.
+    c.fire(control::todayCheck);
+    QCOMPARE(checksAhead(), QString());
     c.fire(control::midnightCheck);
-    QVERIFY(midnight->isActive());
+    QCOMPARE(checksAhead(), QString());
 }
 
 void TestCalendarWindow::memoMarks_data()
