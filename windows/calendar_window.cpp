@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
 namespace mbp {
 
@@ -305,7 +304,7 @@ void Main::calender(int y, int m)
         DayCellWidget *cell = m_cells[n - 1];
         cell->setText(from.text);
         cell->setTextColour(toColour(from.colour));
-        const QString memo = from.text.isEmpty() ? QString() : memos.value(from.text.toInt());
+        const QString memo = memos.value(dayOfCell(from.text));
         cell->setMemoMark(!memo.isEmpty());
         const QString tip = dayTooltip(from.tooltip, memo);
         cell->setToolTip(tip);
@@ -356,8 +355,8 @@ void Main::Command6_Click()
 void Main::Text_dblclick(int n)
 {
     const auto [y, m] = readDisplayedMonth(m_label2->text());
-    const double d = std::floor(numericValue(m_cells[n - 1]->text()));
-    if (d < 1)
+    const int d = dayOfCell(m_cells[n - 1]->text());
+    if (d == 0)
         return;
     if (!m_dailyMemo) {
         m_dailyMemo = new DailyMemo(m_ask);
@@ -365,7 +364,7 @@ void Main::Text_dblclick(int n)
         connect(m_dailyMemo, &MemoWindow::saved, this, &Main::redraw);
     }
     bringUp(m_dailyMemo);
-    m_dailyMemo->loadDay(y, m, int(d));
+    m_dailyMemo->loadDay(y, m, d);
 }
 
 } // namespace mbp
