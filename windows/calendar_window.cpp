@@ -37,17 +37,7 @@ QRect unitRect(int x, int y, int w, int h)
 
 QColor toColour(CellColour colour)
 {
-    switch (colour) {
-    case CellColour::Blue:
-        return QColor(0, 0, 255);
-    case CellColour::Red:
-        return QColor(255, 0, 0);
-    case CellColour::Green:
-        return QColor(0, 255, 0);
-    case CellColour::Black:
-        break;
-    }
-    return QColor(0, 0, 0);
+    return QColor::fromRgb(rgbOf(colour));
 }
 
 // Shows a window, or brings it to the front where it shows already.

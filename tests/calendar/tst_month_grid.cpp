@@ -25,6 +25,8 @@ private Q_SLOTS:
     void clearingGivesWeekdayColours();
     void todayMark_data();
     void todayMark();
+    void colours_data();
+    void colours();
 };
 
 // Day d of every month of years 1..9999 stands in cell s + d, s its weekday from Monday, and
@@ -101,6 +103,33 @@ void TestMonthGrid::todayMark()
     // The today mark recolours and never takes away a holiday's name.
     const MonthGrid unmarked = calender(y, m, farAway);
     QCOMPARE(grid.cell(greenCell).tooltip, unmarked.cell(greenCell).tooltip);
+}
+
+void TestMonthGrid::colours_data()
+{
+    QTest::addColumn<CellColour>("colour");
+    QTest::addColumn<int>("red");
+    QTest::addColumn<int>("green");
+    QTest::addColumn<int>("blue");
+
+    // clang-format off
+    QTest::newRow("weekdays black")          << CellColour::Black << 0   << 0   << 0;
+    QTest::newRow("Saturdays blue")          << CellColour::Blue  << 0   << 0   << 255;
+    QTest::newRow("Sundays and holidays red") << CellColour::Red  << 255 << 0   << 0;
+    QTest::newRow("today green")             << CellColour::Green << 0   << 255 << 0;
+    // clang-format on
+}
+
+void TestMonthGrid::colours()
+{
+    QFETCH(CellColour, colour);
+    QFETCH(int, red);
+    QFETCH(int, green);
+    QFETCH(int, blue);
+    const unsigned rgb = rgbOf(colour);
+    QCOMPARE(int(rgb >> 16), red);
+    QCOMPARE(int(rgb >> 8 & 0xff), green);
+    QCOMPARE(int(rgb & 0xff), blue);
 }
 
 QTEST_GUILESS_MAIN(TestMonthGrid)
