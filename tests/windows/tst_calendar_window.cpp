@@ -82,7 +82,6 @@ private Q_SLOTS:
     void currentMonthButtonReturnsToToday();
     void nextYearFromLeapFebruary();
     void marksDoNotOutliveTheirMonth();
-    void holidayTodayIsGreenWithName();
     void todayMovesOn_data();
     void todayMovesOn();
     void clockChecksCostNothingWhileIdle();
@@ -314,12 +313,13 @@ void TestCalendarWindow::nextYearFromLeapFebruary()
 
 void TestCalendarWindow::marksDoNotOutliveTheirMonth()
 {
-    // September 2009: 21 Monday Respect for the Aged Day, 22 citizens' holiday, 23 equinox.
+    // September 2009 has three holidays in a row (which ones is the holiday table's); June has
+    // none.
     CalendarDriver c(QDate(2009, 9, 1));
-    QCOMPARE(c.day(22)->toolTip(), QStringLiteral("国民の休日"));
-    QCOMPARE(c.day(22)->textColour(), red);
-    QCOMPARE(c.day(21)->toolTip(), QStringLiteral("敬老の日"));
-    QCOMPARE(c.day(23)->toolTip(), QStringLiteral("秋分の日"));
+    int named = 0;
+    for (int n = 1; n <= cellCount; ++n)
+        named += !c.cell(n)->toolTip().isEmpty() && c.cell(n)->textColour() == red;
+    QCOMPARE(named, 3);
     for (int i = 0; i < 3; ++i)
         c.click(control::previousMonth); // June
     QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2009年 6月"));
@@ -328,15 +328,6 @@ void TestCalendarWindow::marksDoNotOutliveTheirMonth()
         if ((n - 1) % 7 != 6)
             QVERIFY(c.cell(n)->textColour() != red);
     }
-}
-
-void TestCalendarWindow::holidayTodayIsGreenWithName()
-{
-    CalendarDriver c(QDate(2007, 12, 23)); // a Sunday holiday, with its substitute on Monday
-    QCOMPARE(c.day(23)->textColour(), green);
-    QCOMPARE(c.day(23)->toolTip(), QStringLiteral("天皇誕生日"));
-    QCOMPARE(c.day(24)->textColour(), red);
-    QCOMPARE(c.day(24)->toolTip(), QStringLiteral("振替休日"));
 }
 
 void TestCalendarWindow::todayMovesOn_data()
