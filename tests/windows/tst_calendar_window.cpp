@@ -97,6 +97,8 @@ private Q_SLOTS:
     void wheel_data();
     void wheel();
     void buttonTooltipsNameTheirKeys();
+    void buttonsSayWhatTheyDo_data();
+    void buttonsSayWhatTheyDo();
     void dayCellsOfferToOpenTheirMemo_data();
     void dayCellsOfferToOpenTheirMemo();
     void dayCellHoldsAtMostTwoCharacters();
@@ -731,6 +733,54 @@ void TestCalendarWindow::buttonTooltipsNameTheirKeys()
                             QStringLiteral(" by key, ") + byClick.title() +
                             QStringLiteral(" by click")));
     }
+}
+
+void TestCalendarWindow::buttonsSayWhatTheyDo_data()
+{
+    QTest::addColumn<QString>("spoken"); // what a screen reader calls the button
+    QTest::addColumn<QString>("title");  // pressed on August 2006, today being 12 July 2005
+    QTest::addColumn<bool>("opensTodo");
+
+    // clang-format off
+    QTest::newRow("year before")   << "前の年" << " 2005年 8月" << false;
+    QTest::newRow("month before")  << "前の月" << " 2006年 7月" << false;
+    QTest::newRow("current month") << "今月"   << " 2005年 7月" << false;
+    QTest::newRow("next month")    << "次の月" << " 2006年 9月" << false;
+    QTest::newRow("next year")     << "次の年" << " 2007年 8月" << false;
+    QTest::newRow("to-do memo")    << "メモ"   << " 2006年 8月" << true;
+    // clang-format on
+}
+
+// A screen reader user finds a button by the name it is spoken by, presses it through the
+// accessibility interface, and it does what its name says.
+void TestCalendarWindow::buttonsSayWhatTheyDo()
+{
+    QFETCH(QString, spoken);
+    QFETCH(QString, title);
+    QFETCH(bool, opensTodo);
+
+    CalendarDriver c(QDate(2005, 7, 12));
+    c.click(control::nextYear);
+    c.click(control::nextMonth);
+    QPushButton *found = nullptr;
+    const QList<QPushButton *> buttons = c.window.findChildren<QPushButton *>();
+    for (QPushButton *b : buttons) {
+        if (QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name) != spoken)
+            continue;
+        QVERIFY2(!found, "two buttons by the same name");
+        found = b;
+    }
+    QVERIFY(found);
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(found);
+    QCOMPARE(button->role(), QAccessible::Button);
+    QVERIFY(button->actionInterface());
+    // The press is shown for a moment before the click.
+    QSignalSpy clicked(found, &QPushButton::clicked);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(clicked.count(), 1);
+    QCOMPARE(c.title(), title);
+    QCOMPARE(topLevel(windows::todo) != nullptr, opensTodo);
+    closeWindow(windows::todo);
 }
 
 void TestCalendarWindow::dayCellsOfferToOpenTheirMemo_data()
