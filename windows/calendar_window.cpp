@@ -1,9 +1,9 @@
 #include "calendar_window.h"
 
 #include "daily_memo.h"
+#include "day_cell_widget.h"
 #include "day_texts.h"
 #include "day_turn.h"
-#include "day_cell_widget.h"
 #include "displayed_month.h"
 #include "fonts.h"
 #include "month_grid.h"

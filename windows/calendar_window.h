@@ -79,7 +79,7 @@ private:
     SaveAsker m_ask;
     WindowPositionFile m_positionFile;
     MemoOverview m_memos;
-    QDate m_drawnOn;     // the clock's day at the last draw
+    QDate m_drawnOn; // the clock's day at the last draw
     WheelNotches m_wheel;
     QTimer *m_todayCheck;
     QTimer *m_midnightCheck;

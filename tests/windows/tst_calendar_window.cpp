@@ -420,13 +420,13 @@ void TestCalendarWindow::clockChecksCostNothingWhileIdle()
         std::sort(due.begin(), due.end());
         // A minute, and the second a very coarse timer may add.
         if (due.isEmpty() || due.front() > 61 * 1000)
-            return QStringLiteral("no look at the clock within a minute: %1").arg(due.isEmpty() ? -1 : due.front());
+            return QStringLiteral("no look at the clock within a minute: %1")
+                .arg(due.isEmpty() ? -1 : due.front());
         // Just after midnight: not before it, and within two seconds of it.
         const QDateTime now = QDateTime::currentDateTime();
         const qint64 toMidnight = now.msecsTo(now.date().addDays(1).startOfDay());
-        if (std::none_of(due.begin(), due.end(), [&](qint64 ms) {
-                return ms >= toMidnight && ms <= toMidnight + 2000;
-            }))
+        if (std::none_of(due.begin(), due.end(),
+                         [&](qint64 ms) { return ms >= toMidnight && ms <= toMidnight + 2000; }))
             return QStringLiteral("no look just after midnight, %1 ms away").arg(toMidnight);
         return QString();
     };
