@@ -31,6 +31,7 @@ void TestNavigationInput::keys_data()
     QTest::newRow("Shift+PageDown, next year")        << int(Qt::Key_PageDown) << shift << MonthMove::NextYear;
     QTest::newRow("Home, current month")              << int(Qt::Key_Home)     << none  << MonthMove::CurrentMonth;
     QTest::newRow("keypad PageUp")                    << int(Qt::Key_PageUp)   << keypad << MonthMove::PreviousMonth;
+    QTest::newRow("keypad PageDown")                  << int(Qt::Key_PageDown) << keypad << MonthMove::NextMonth;
     QTest::newRow("keypad Shift+PageDown")            << int(Qt::Key_PageDown) << (shift | keypad) << MonthMove::NextYear;
     QTest::newRow("keypad Home")                      << int(Qt::Key_Home)     << keypad << MonthMove::CurrentMonth;
     QTest::newRow("Shift+Home, nothing")              << int(Qt::Key_Home)     << shift << MonthMove::None;
