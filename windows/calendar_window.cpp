@@ -18,7 +18,6 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include <algorithm>
 #include <chrono>
 
 namespace mbp {
@@ -272,8 +271,11 @@ void Main::wheelEvent(QWheelEvent *event)
         event->ignore();
         return;
     }
-    for (int months = m_wheel.turn(delta); months != 0; months += months < 0 ? 1 : -1)
-        months < 0 ? Command1_Click() : Command2_Click();
+    const int months = m_wheel.turn(delta);
+    for (int i = 0; i < -months; ++i)
+        Command1_Click();
+    for (int i = 0; i < months; ++i)
+        Command2_Click();
     event->accept();
 }
 

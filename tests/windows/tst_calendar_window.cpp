@@ -650,7 +650,8 @@ void TestCalendarWindow::wheel_data()
     // clang-format off
     QTest::newRow("a notch down, next month")  << QDate(2005, 7, 12) << control::cell(20) << QList<int>{-120} << " 2005年 8月";
     QTest::newRow("a notch up, month before")  << QDate(2005, 7, 12) << control::cell(20) << QList<int>{120} << " 2005年 6月";
-    QTest::newRow("two notches at once")       << QDate(2005, 7, 12) << control::cell(1) << QList<int>{-240} << " 2005年 9月";
+    QTest::newRow("two notches down at once")  << QDate(2005, 7, 12) << control::cell(1) << QList<int>{-240} << " 2005年 9月";
+    QTest::newRow("two notches up at once")    << QDate(2005, 7, 12) << control::cell(7) << QList<int>{240} << " 2005年 5月";
     QTest::newRow("touchpad, a notch together") << QDate(2005, 7, 12) << control::cell(42) << QList<int>{-40, -40, -40} << " 2005年 8月";
     QTest::newRow("over a button, nothing")    << QDate(2005, 7, 12) << control::currentMonth << QList<int>{-120} << " 2005年 7月";
     QTest::newRow("over the header, nothing")  << QDate(2005, 7, 12) << control::weekdayHeader << QList<int>{-120} << " 2005年 7月";
