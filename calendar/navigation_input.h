@@ -4,7 +4,7 @@
 
 namespace mbp {
 
-// What the user asks of the shown month, whether by button, key or wheel.
+// The moves of the shown month that the five month buttons make.
 enum class MonthMove { None, PreviousYear, PreviousMonth, CurrentMonth, NextMonth, NextYear };
 
 // The move a key asks for (key a Qt::Key code): PageUp and PageDown go a month back and on,

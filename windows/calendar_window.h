@@ -60,8 +60,9 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    // The keys of moveForKey. The window takes no focus for this: it gets the keys when it is
-    // active.
+    // PageUp and PageDown go a month back and on, with Shift a year; Home returns to the
+    // current month (moveForKey). The window takes no focus for this: it gets the keys when it
+    // is active.
     void keyPressEvent(QKeyEvent *event) override;
     // Over the day cells the wheel goes a month on (down) or back (up) per notch.
     void wheelEvent(QWheelEvent *event) override;
