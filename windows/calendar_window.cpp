@@ -1,8 +1,9 @@
 #include "calendar_window.h"
 
 #include "daily_memo.h"
-#include "day_texts.h"
 #include "day_cell_widget.h"
+#include "day_texts.h"
+#include "day_turn.h"
 #include "displayed_month.h"
 #include "fonts.h"
 #include "month_grid.h"
@@ -19,9 +20,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 
 namespace mbp {
 
@@ -39,17 +38,7 @@ QRect unitRect(int x, int y, int w, int h)
 
 QColor toColour(CellColour colour)
 {
-    switch (colour) {
-    case CellColour::Blue:
-        return QColor(0, 0, 255);
-    case CellColour::Red:
-        return QColor(255, 0, 0);
-    case CellColour::Green:
-        return QColor(0, 255, 0);
-    case CellColour::Black:
-        break;
-    }
-    return QColor(0, 0, 0);
+    return QColor::fromRgb(rgbOf(colour));
 }
 
 // Shows a window, or brings it to the front where it shows already.
@@ -195,10 +184,7 @@ void Main::checkToday()
 // the two disagree (a clock moved by hand, another time zone), the minute check still notices.
 void Main::armMidnightCheck()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
-    // A second late, since a very coarse timer may fire up to half a second early.
-    const qint64 wait = std::clamp<qint64>(now.msecsTo(midnight) + 1000, 1000, 25 * 3600 * 1000);
+    const qint64 wait = msecsToDayTurnCheck(QDateTime::currentDateTime());
     m_midnightCheck->start(std::chrono::milliseconds(wait));
 }
 
@@ -305,33 +291,28 @@ void Main::closeEvent(QCloseEvent *event)
 
 void Main::keyPressEvent(QKeyEvent *event)
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool shift = modifiers == Qt::ShiftModifier;
-    if (modifiers != Qt::NoModifier && !shift) {
-        QWidget::keyPressEvent(event);
+    switch (moveForKey(event->key(), event->modifiers())) {
+    case MonthMove::PreviousYear:
+        Command3_Click();
         return;
-    }
-    switch (event->key()) {
-    case Qt::Key_PageUp:
-        shift ? Command3_Click() : Command1_Click();
+    case MonthMove::PreviousMonth:
+        Command1_Click();
         return;
-    case Qt::Key_PageDown:
-        shift ? Command4_Click() : Command2_Click();
+    case MonthMove::CurrentMonth:
+        Command5_Click();
         return;
-    case Qt::Key_Home:
-        if (!shift) {
-            Command5_Click();
-            return;
-        }
-        break;
-    default:
+    case MonthMove::NextMonth:
+        Command2_Click();
+        return;
+    case MonthMove::NextYear:
+        Command4_Click();
+        return;
+    case MonthMove::None:
         break;
     }
     QWidget::keyPressEvent(event);
 }
 
-// A wheel moves 120 eighths of a degree per notch; a touchpad sends many small steps, which
-// add up to a month only when they make a notch together.
 void Main::wheelEvent(QWheelEvent *event)
 {
     const QRect grid = m_cells.front()->geometry().united(m_cells.back()->geometry());
@@ -340,12 +321,10 @@ void Main::wheelEvent(QWheelEvent *event)
         event->ignore();
         return;
     }
-    if ((delta > 0) != (m_wheelRest > 0))
-        m_wheelRest = 0; // turning back drops what was left over the other way
-    m_wheelRest += delta;
-    for (; m_wheelRest >= 120; m_wheelRest -= 120)
+    const int months = m_wheel.turn(delta);
+    for (int i = 0; i < -months; ++i)
         Command1_Click();
-    for (; m_wheelRest <= -120; m_wheelRest += 120)
+    for (int i = 0; i < months; ++i)
         Command2_Click();
     event->accept();
 }
@@ -368,7 +347,7 @@ void Main::calender(int y, int m)
         DayCellWidget *cell = m_cells[n - 1];
         cell->setText(from.text);
         cell->setTextColour(toColour(from.colour));
-        const QString memo = from.text.isEmpty() ? QString() : memos.value(from.text.toInt());
+        const QString memo = memos.value(dayOfCell(from.text));
         cell->setMemoMark(!memo.isEmpty());
         const QString tip = dayTooltip(from.tooltip, memo);
         cell->setToolTip(tip);
@@ -423,10 +402,10 @@ void Main::Command6_Click()
 void Main::Text_dblclick(int n)
 {
     const auto [y, m] = readDisplayedMonth(m_label2->text());
-    const double d = std::floor(numericValue(m_cells[n - 1]->text()));
-    if (d < 1)
+    const int d = dayOfCell(m_cells[n - 1]->text());
+    if (d == 0)
         return;
-    openMemo(QDate(y, m, int(d)));
+    openMemo(QDate(y, m, d));
 }
 
 void Main::openMemo(QDate day)

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "japanese_era.h"
 #include "memo_overview.h"
+#include "navigation_input.h"
 #include "save_question.h"
 #include "window_position_file.h"
 
@@ -79,7 +80,8 @@ protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // PageUp and PageDown go a month back and on, with Shift a year; Home returns to the
-    // current month. The window takes no focus for this: it gets the keys when it is active.
+    // current month (moveForKey). The window takes no focus for this: it gets the keys when it
+    // is active.
     void keyPressEvent(QKeyEvent *event) override;
     // Over the day cells the wheel goes a month on (down) or back (up) per notch.
     void wheelEvent(QWheelEvent *event) override;
@@ -98,8 +100,8 @@ private:
     WindowPositionFile m_positionFile;
     MemoOverview m_memos;
     JapaneseEra m_eras;
-    QDate m_drawnOn;     // the clock's day at the last draw
-    int m_wheelRest = 0; // wheel movement short of a whole notch, in eighths of a degree
+    QDate m_drawnOn; // the clock's day at the last draw
+    WheelNotches m_wheel;
     QTimer *m_todayCheck;
     QTimer *m_midnightCheck;
     // Top-level windows of their own: they outlive the calendar and save when they close.
