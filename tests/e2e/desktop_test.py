@@ -293,7 +293,7 @@ class Desktop:
         self.run("wmctrl", "-i", "-c", hex(wid))
 
 
-def start(desktop, prefix, workdir, command=None, extra_env=None):
+def start(desktop, prefix, workdir, command=None, extra_env=None, stderr=None):
     """Starts the installed program, or command as found on a PATH that leads with PREFIX/bin."""
     bindir = os.path.join(prefix, "bin")
     env = dict(desktop.env)
@@ -305,7 +305,7 @@ def start(desktop, prefix, workdir, command=None, extra_env=None):
         found = shutil.which(command[0], path=env["PATH"])
         check(found and os.path.dirname(found) == bindir,
               f"{command[0]} is not installed in {bindir} (found {found})")
-    proc = subprocess.Popen(list(command), cwd=workdir, env=env)
+    proc = subprocess.Popen(list(command), cwd=workdir, env=env, stderr=stderr)
     desktop.programs.append(proc)
     return proc
 
@@ -649,6 +649,29 @@ def folder_made_again_is_used_again(desktop, prefix, work):
     check(kept == "first second", f"the recovery file holds {kept!r}")
     check(os.path.exists(os.path.join(work, "mossbirchpad.ini")),
           f"the position was not saved in the folder made again: {sorted(os.listdir(work))}")
+
+
+@case
+def folder_gone_keeps_the_memo_in_the_state_folder(desktop, prefix, work):
+    """The calendar's folder is removed for good while a memo is typed: at a logout the text
+    goes whole to the state folder, and standard error names the file it went to."""
+    day = datetime.date.today().replace(day=15)
+    state = os.path.join(os.path.dirname(work), "state")
+    proc = start(desktop, prefix, work, extra_env={"XDG_STATE_HOME": state},
+                 stderr=subprocess.PIPE)
+    calendar = desktop.shown_window(proc, "the calendar window")
+    memo = memo_window(desktop, proc, calendar, day)
+    shutil.rmtree(work)
+    desktop.run("xdotool", "type", "--delay", "20", "dentist 10:00")
+    settle(desktop, memo)
+    proc.terminate()
+    wait_exit_within(proc, 5, "SIGTERM with the folder gone")
+    errors = proc.stderr.read().decode("utf-8", "replace")
+    kept = os.path.join(state, "mossbirchpad", os.path.basename(recovered_file(work, day)))
+    check(read_bytes(kept).decode("utf-8") == "dentist 10:00",
+          f"the state folder holds {sorted(os.listdir(os.path.dirname(kept)))}")
+    check(kept in errors, f"standard error does not name {kept}: {errors!r}")
+    check(not os.path.exists(work), "the removed folder was made again")
 
 
 @case
