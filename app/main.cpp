@@ -32,6 +32,15 @@ void preferX11OnWayland(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+// Where a memo that cannot be stored in its own folder is kept at a quit signal.
+QString recoveryFolder()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/mossbirchpad");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -49,21 +58,28 @@ int main(int argc, char *argv[])
     mbp::installFontSubstitutes();
     const mbp::Clock today = [] { return QDate::currentDate(); };
     mbp::Main window(today);
+    window.setStoredFolder(QDir::currentPath());
     QObject::connect(&instance, &mbp::SingleInstance::activationRequested, &window,
                      &mbp::Main::bringToFront);
 
-    // A logout or a kill saves what closing would save, then ends the program.
+    // A logout or a kill saves what closing would save, then ends the program, whatever
+    // could not be stored: nobody is there to answer a question.
     mbp::QuitSignals quitSignals;
+    // A second signal during the shutdown finds everything kept already: it writes nothing.
     QObject::connect(&quitSignals, &mbp::QuitSignals::received, &app, [&window] {
-        const QStringList report = window.saveForShutdown();
+        const QStringList report = window.saveForShutdown(recoveryFolder());
         for (const QString &line : report)
             std::fprintf(stderr, "mossbirchpad: %s\n", qPrintable(line));
-        QCoreApplication::quit();
+        // Not quit(): that closes every window first, and a memo window that closes asks
+        // about a memo that could not be stored, which would cancel the quit. exit() also
+        // ends a question that is open at this moment.
+        QCoreApplication::exit(0);
     });
 
     // Today's memo as a notification, at start and when the day turns; its action opens it.
     mbp::DesktopNotifier notifier;
     mbp::TodaysMemoNotice notice(&notifier);
+    notice.setStoredFolder(QDir::currentPath());
     QObject::connect(&window, &mbp::Main::dayTurned, &notice, &mbp::TodaysMemoNotice::offer);
     QObject::connect(&notice, &mbp::TodaysMemoNotice::openRequested, &window,
                      &mbp::Main::openMemo);

@@ -1,5 +1,9 @@
 #include "day_texts.h"
 
+#include "number_text.h"
+
+#include <cmath>
+
 namespace mbp {
 
 QString dayTooltip(const QString &holiday, const QString &memoFirstLine, int otherVersions)
@@ -28,6 +32,12 @@ QString spokenDayName(int m, const QString &dayText, const QString &holiday)
     if (!holiday.isEmpty())
         spoken += u' ' + holiday;
     return spoken;
+}
+
+int dayOfCell(const QString &cellText)
+{
+    const double d = std::floor(numericValue(cellText));
+    return d < 1 ? 0 : int(d);
 }
 
 } // namespace mbp

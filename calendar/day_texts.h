@@ -16,4 +16,8 @@ QString dayTooltip(const QString &holiday, const QString &memoFirstLine, int oth
 // and the holiday's name after it. A cell showing no day says nothing but the holiday.
 QString spokenDayName(int m, const QString &dayText, const QString &holiday);
 
+// The day a cell stands for, by the numeric value of its text: 1 to 31, or 0 where the cell
+// shows no day.
+int dayOfCell(const QString &cellText);
+
 } // namespace mbp

@@ -21,6 +21,21 @@ void layOut(MonthGrid &grid, int s, int days, const QList<HolidayMark> &marks)
 
 } // namespace
 
+unsigned rgbOf(CellColour colour)
+{
+    switch (colour) {
+    case CellColour::Blue:
+        return 0x0000ff;
+    case CellColour::Red:
+        return 0xff0000;
+    case CellColour::Green:
+        return 0x00ff00;
+    case CellColour::Black:
+        break;
+    }
+    return 0x000000;
+}
+
 CellColour weekdayColour(int column)
 {
     switch (column) {

@@ -9,6 +9,9 @@ namespace mbp {
 
 enum class CellColour { Black, Blue, Red, Green };
 
+// The colour a cell's text is drawn in, as 0xRRGGBB.
+unsigned rgbOf(CellColour colour);
+
 struct DayCell {
     QString text; // "1" ... "31", or empty where the month shows no day
     CellColour colour = CellColour::Black;

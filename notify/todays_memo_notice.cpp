@@ -20,7 +20,7 @@ void TodaysMemoNotice::offer(QDate today)
     if (!today.isValid() || today == m_offered)
         return;
     m_offered = today;
-    DailyMemoFile file(today.year(), today.month(), today.day());
+    DailyMemoFile file(today.year(), today.month(), today.day(), m_folder);
     const QString body = noticeBody(file.load());
     if (body.isEmpty())
         return;

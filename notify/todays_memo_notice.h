@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <QString>
 
 namespace mbp {
 
@@ -14,6 +15,8 @@ class TodaysMemoNotice : public QObject {
 public:
     explicit TodaysMemoNotice(Notifier *notifier, QObject *parent = nullptr);
 
+    // The calendar's folder, taken at start: a folder removed and made again is read again.
+    void setStoredFolder(const QString &folder) { m_folder = folder; }
     // Reads today's memo and sends it, unless today's was offered already.
     void offer(QDate today);
 
@@ -23,6 +26,7 @@ Q_SIGNALS:
 
 private:
     Notifier *m_notifier;
+    QString m_folder;
     QDate m_offered; // the last day offered
     QDate m_sent;    // the day of the notification last sent
 };

@@ -12,7 +12,7 @@ namespace mbp {
 
 namespace {
 
-constexpr int Handled[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int QuitSignalNumbers[] = {SIGTERM, SIGHUP, SIGINT};
 
 // The handler may only do what is async-signal-safe: write one byte to the pipe.
 volatile sig_atomic_t writeEnd = -1;
@@ -46,7 +46,7 @@ QuitSignals::QuitSignals(QObject *parent) : QObject(parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signalNumber : Handled)
+    for (int signalNumber : QuitSignalNumbers)
         ::sigaction(signalNumber, &action, nullptr);
 }
 
@@ -55,7 +55,7 @@ QuitSignals::~QuitSignals()
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (int signalNumber : Handled)
+    for (int signalNumber : QuitSignalNumbers)
         ::sigaction(signalNumber, &action, nullptr);
     writeEnd = -1;
     for (int fd : m_pipe)

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -31,7 +33,7 @@ bool toAddress(const QString &path, sockaddr_un &address)
 
 SingleInstance::SingleInstance(const QString &runtimeDirectory, const QString &workingDirectory,
                                QObject *parent)
-    : QObject(parent)
+    : QObject(parent), m_workingDirectory(workingDirectory)
 {
     if (runtimeDirectory.isEmpty())
         return;
@@ -53,29 +55,38 @@ SingleInstance::~SingleInstance()
         ::close(m_listening);
         ::unlink(QFile::encodeName(m_path).constData());
     }
+    if (m_folderLock >= 0)
+        ::close(m_folderLock);
 }
 
 SingleInstance::Claim SingleInstance::claim()
 {
-    sockaddr_un address;
-    if (m_path.isEmpty() || !toAddress(m_path, address))
-        return Claim::Unknown;
+    // The lock goes with the open directory, so it is released however the calendar ends.
+    const int folder = ::open(QFile::encodeName(m_workingDirectory).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0 && ::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+        m_folderLock = folder;
+        // Whatever socket stands at our path was left by a calendar that is gone.
+        if (!listen() && !m_path.isEmpty()) {
+            ::unlink(QFile::encodeName(m_path).constData());
+            listen();
+        }
+        return Claim::First;
+    }
+    const bool held = folder >= 0 && errno == EWOULDBLOCK;
+    if (folder >= 0)
+        ::close(folder);
+    if (held) {
+        askRunning();
+        return Claim::Answered;
+    }
 
+    // No lock to be had here (a file system without one): the socket alone guards.
     // Two tries: a socket left by a calendar that was killed is found dead and removed.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0)
-            return Claim::Unknown;
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-            ::listen(fd, 4) == 0) {
-            m_listening = fd;
-            m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-            connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptAll);
+        if (listen())
             return Claim::First;
-        }
-        const int bindError = errno;
-        ::close(fd);
-        if (bindError != EADDRINUSE)
+        if (m_path.isEmpty() || errno != EADDRINUSE)
             return Claim::Unknown;
         if (askRunning())
             return Claim::Answered;
@@ -84,10 +95,34 @@ SingleInstance::Claim SingleInstance::claim()
     return Claim::Unknown;
 }
 
+bool SingleInstance::listen()
+{
+    sockaddr_un address;
+    if (m_path.isEmpty() || !toAddress(m_path, address)) {
+        errno = EINVAL;
+        return false;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(fd, 4) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    m_listening = fd;
+    m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptAll);
+    return true;
+}
+
 bool SingleInstance::askRunning()
 {
     sockaddr_un address;
-    toAddress(m_path, address);
+    if (m_path.isEmpty() || !toAddress(m_path, address))
+        return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;

@@ -33,7 +33,7 @@ seed empty-text '""\r\n'
 seed doubled-quote '"say ""hi"""\r\n'
 seed lone-line-ends '4710\r3360\n,x'
 
-# Every input is written to a file and read back; on tmpfs QSaveFile's fsync costs nothing.
+# Every input is written to a file and read back; on tmpfs the syncs of each save cost nothing.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
     export TMPDIR=/dev/shm
 fi

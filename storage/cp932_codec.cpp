@@ -48,6 +48,35 @@ public:
     iconv_t cd;
 };
 
+// Characters that Japanese input methods on Linux type where a Windows user types the code
+// page's own one. glibc takes them one way only, so they are stored here in the bytes that
+// Windows stores for the same key; they come back as the code page's own character.
+struct TypedAlike {
+    char16_t typed;
+    char bytes[2];
+};
+// clang-format off
+constexpr TypedAlike TypedAlikes[] = {
+    {u'\u301C', {'\x81', '\x60'}}, // wave dash, back as fullwidth tilde U+FF5E
+    {u'\u2016', {'\x81', '\x61'}}, // double vertical line, back as parallel to U+2225
+    {u'\u2212', {'\x81', '\x7C'}}, // minus sign, back as fullwidth hyphen-minus U+FF0D
+    {u'\u2014', {'\x81', '\x5C'}}, // em dash, back as horizontal bar U+2015
+    {u'\u00A2', {'\x81', '\x91'}}, // cent sign, back as U+FFE0
+    {u'\u00A3', {'\x81', '\x92'}}, // pound sign, back as U+FFE1
+    {u'\u00AC', {'\x81', '\xCA'}}, // not sign, back as U+FFE2
+};
+// clang-format on
+
+const TypedAlike *typedAlike(QStringView ch)
+{
+    if (ch.size() != 1)
+        return nullptr;
+    for (const TypedAlike &alike : TypedAlikes)
+        if (ch[0].unicode() == alike.typed)
+            return &alike;
+    return nullptr;
+}
+
 bool isLeadByte(uchar b)
 {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
@@ -79,6 +108,10 @@ Encoded encode(QStringView text)
         const QStringView ch = text.sliced(i, pair ? 2 : 1);
         i += ch.size();
 
+        if (const TypedAlike *alike = typedAlike(ch)) {
+            result.bytes.append(alike->bytes, 2);
+            continue;
+        }
         char bytes[8];
         char16_t back[4];
         const qsizetype n = toCp932.convert(ch.utf16(), size_t(ch.size()) * 2, bytes, sizeof bytes);

@@ -8,9 +8,11 @@
 namespace mbp::cp932 {
 
 // Windows code page 932 through glibc iconv. glibc's table agrees with Microsoft's on every
-// character that survives a round trip, but it also takes a few characters one way only
-// ("〜" U+301C and "−" U+2212 come back as "～" and "－", "¥" as "\"), so encode() checks every
-// character by decoding its bytes again.
+// character that survives a round trip, but it also takes a few characters one way only, so
+// encode() checks every character by decoding its bytes again. Of those, the punctuation that
+// Japanese input methods type ("〜" U+301C, "−" U+2212 and five more) is stored in the bytes a
+// Windows user would store, and comes back as the code page's own character ("～", "－"); "¥"
+// and "‾", which would come back as "\" and "~", stay unencodable.
 
 struct Encoded {
     QByteArray bytes;    // each character that cannot be stored as it is becomes "?" here

@@ -4,8 +4,8 @@
 
 namespace mbp {
 
-DailyMemoFile::DailyMemoFile(int y, int m, int d)
-    : MemoFile(fileNameFor(y, m, d)), m_title(title(y, m, d))
+DailyMemoFile::DailyMemoFile(int y, int m, int d, const QString &folder)
+    : MemoFile(fileNameFor(y, m, d), folder), m_title(title(y, m, d))
 {
 }
 

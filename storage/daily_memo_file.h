@@ -7,7 +7,8 @@ namespace mbp {
 // The memo of one day: one text item in the file named after the day's memo title.
 class DailyMemoFile : public MemoFile {
 public:
-    DailyMemoFile(int y, int m, int d);
+    // folder: see MemoFile.
+    DailyMemoFile(int y, int m, int d, const QString &folder = {});
 
     // " 2005年 7月 12日の予定": the heading of a day's memo; with ".dat" its file name.
     static QString title(int y, int m, int d);

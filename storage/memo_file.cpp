@@ -2,18 +2,28 @@
 
 #include "memo_versions.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace mbp {
+
+MemoFile::MemoFile(QString fileName, const QString &folder)
+    : m_fileName(std::move(fileName)),
+      m_path(folder.isEmpty() ? m_fileName : QDir(folder).filePath(m_fileName))
+{
+}
 
 ReadResult MemoFile::read(const QList<RecordTarget> &targets)
 {
     // A sync engine replacing the file leaves its name missing for a moment; that is no
     // deletion, and an empty memo shown then would be saved over the engine's copy.
-    waitForReplacementBySyncEngine(m_fileName);
-    const ReadResult result = RecordFile::readRecord(m_fileName, targets);
+    waitForReplacementBySyncEngine(m_path);
+    const ReadResult result = RecordFile::readRecord(m_path, targets);
     m_existed = result.fileError != FileError::Missing;
     m_loadError = result.fileError == FileError::Missing ? FileError::None : result.fileError;
     m_loadedBytes = result.bytes;
     m_unreadableBytes = !result.decodedCleanly;
+    m_readOnly = m_existed && m_loadError == FileError::None && !mayReplace(m_path);
     return result;
 }
 
@@ -28,7 +38,7 @@ bool MemoFile::holdsExactly(const QByteArray &bytes, qsizetype from, const QList
     const QByteArray rest = bytes.mid(from);
     if (items.isEmpty())
         return rest.isEmpty();
-    const EncodedRecord encoded = RecordFile::encodeRecord(items);
+    const WriteResult encoded = RecordFile::encodeRecord(items);
     return encoded.status == WriteResult::Status::Ok && encoded.bytes == rest;
 }
 
@@ -40,24 +50,36 @@ SaveOutcome MemoFile::write(const QString &memo, const QList<RecordItem> &items,
         return std::nullopt; // never loaded, so never replaced
 
     const bool edited = isEdited(memo);
-    waitForReplacementBySyncEngine(m_fileName);
-    const FileContents now = readStoredFile(m_fileName);
+    if (m_readOnly) {
+        if (!edited)
+            return std::nullopt;
+        return SaveProblem{Kind::CannotWrite, m_fileName, {}, FileError::NoPermission};
+    }
+    waitForReplacementBySyncEngine(m_path);
+    const FileContents now = readStoredFile(m_path);
     const bool existsNow = now.status.error != FileError::Missing;
     if (existsNow && !now.status.ok()) {
         if (!edited)
             return std::nullopt;
         return SaveProblem{Kind::CannotWrite, m_fileName, now.status.systemText, now.status.error};
     }
+    if (!existsNow && !folderExists(m_path)) {
+        if (!edited)
+            return std::nullopt;
+        return SaveProblem{Kind::CannotWrite, m_fileName, {}, FileError::FolderGone};
+    }
 
     const bool changed = existsNow != m_existed || now.bytes != m_loadedBytes;
     if (changed) {
         if (!edited)
             return std::nullopt; // the copy on screen is stale; the newer file stays
-        if (!consent.allows(Kind::ChangedElsewhere))
-            return SaveProblem{Kind::ChangedElsewhere, m_fileName, {}};
+        const Kind kind = existsNow ? Kind::ChangedElsewhere : Kind::DeletedElsewhere;
+        if (!consent.allows(kind))
+            return SaveProblem{kind, m_fileName, {}};
         if (existsNow) {
-            const QString copy = unusedSiblingName(m_fileName, QStringLiteral("conflict"));
-            const FileStatus kept = replaceStoredFile(copy, now.bytes);
+            const QString copy = unusedSiblingName(m_path, QStringLiteral("conflict"));
+            const SeenVersion nothing;
+            const StoreStatus kept = replaceStoredFile(copy, now.bytes, &nothing);
             if (!kept.ok())
                 return SaveProblem{Kind::CannotWrite, copy, kept.systemText, kept.error};
         }
@@ -69,15 +91,21 @@ SaveOutcome MemoFile::write(const QString &memo, const QList<RecordItem> &items,
             return SaveProblem{kind, m_fileName, {}};
     }
 
-    const EncodedRecord encoded = RecordFile::encodeRecord(
+    const WriteResult encoded = RecordFile::encodeRecord(
         items, consent.allows(Kind::Unencodable) ? RecordFile::Unencodable::Replace
                                                  : RecordFile::Unencodable::Refuse);
     if (encoded.status == WriteResult::Status::Unencodable)
         return SaveProblem{Kind::Unencodable, m_fileName, encoded.unencodable};
     if (encoded.status != WriteResult::Status::Ok)
         return SaveProblem{Kind::CannotWrite, m_fileName, encoded.error, FileError::Other};
+    // A file the next opening would refuse would lock the user out of the memo.
+    if (encoded.bytes.size() > MaxStoredFileSize)
+        return SaveProblem{Kind::CannotWrite, m_fileName, {}, FileError::TooLarge};
 
-    const FileStatus stored = replaceStoredFile(m_fileName, encoded.bytes);
+    const SeenVersion seen{existsNow, now.bytes};
+    const StoreStatus stored = replaceStoredFile(m_path, encoded.bytes, &seen);
+    if (stored.error == FileError::Changed)
+        return SaveProblem{Kind::ChangedElsewhere, m_fileName, {}};
     if (!stored.ok()) {
         // Nothing typed and the file as it was: everything is on disk already.
         if (!edited && !changed)
@@ -89,14 +117,25 @@ SaveOutcome MemoFile::write(const QString &memo, const QList<RecordItem> &items,
     m_loadedMemo = memo;
     m_heldMore = false;
     m_unreadableBytes = false;
+    if (!stored.keptAside.isEmpty())
+        return SaveProblem{Kind::KeptAside, m_fileName, stored.keptAside};
+    if (!stored.durable)
+        return SaveProblem{Kind::NotDurable, m_fileName, stored.systemText};
     return std::nullopt;
 }
 
-QString MemoFile::writeRecovery(const QString &memo) const
+QString MemoFile::writeRecovery(const QString &memo, const QString &fallbackFolder) const
 {
-    const QString name =
-        unusedSiblingName(m_fileName, QStringLiteral("recovered"), QStringLiteral("txt"));
-    return replaceStoredFile(name, memo.toUtf8()).ok() ? name : QString();
+    const QByteArray text = memo.toUtf8();
+    const SeenVersion nothing;
+    QString name = unusedSiblingName(m_path, QStringLiteral("recovered"), QStringLiteral("txt"));
+    if (replaceStoredFile(name, text, &nothing).ok())
+        return name;
+    if (fallbackFolder.isEmpty() || !QDir().mkpath(fallbackFolder))
+        return QString();
+    name = unusedSiblingName(QDir(fallbackFolder).filePath(QFileInfo(m_fileName).fileName()),
+                             QStringLiteral("recovered"), QStringLiteral("txt"));
+    return replaceStoredFile(name, text, &nothing).ok() ? name : QString();
 }
 
 QString MemoFile::fromStored(QString stored)

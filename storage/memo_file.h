@@ -15,21 +15,31 @@ namespace mbp {
 //   window, and an edited one asks first.
 class MemoFile {
 public:
+    // The file's name, as messages show it.
     QString fileName() const { return m_fileName; }
+    // Where the file is read and written: its name in the memos' folder.
+    QString path() const { return m_path; }
 
     // Why the file could not be loaded; None when it was read or did not exist yet. A file
     // that could not be loaded is never written.
     FileError loadError() const { return m_loadError; }
 
+    // Whether the file's mode forbids writing it: it is shown, but never replaced.
+    bool isReadOnly() const { return m_readOnly; }
+
     // Whether memo differs from what was loaded or last saved.
     bool isEdited(const QString &memo) const { return memo != m_loadedMemo; }
 
-    // Keeps memo, which could not be stored, in a UTF-8 file next to the stored one whose
-    // name says what it is. Returns that name, or nothing when even that failed.
-    QString writeRecovery(const QString &memo) const;
+    // Keeps memo, which could not be stored, in a UTF-8 file whose name says what it is: next
+    // to the stored one, or in fallbackFolder (made if need be) where that cannot be written.
+    // Returns that name, or nothing when even that failed.
+    QString writeRecovery(const QString &memo, const QString &fallbackFolder = {}) const;
 
 protected:
-    explicit MemoFile(QString fileName) : m_fileName(std::move(fileName)) {}
+    // folder: the absolute path of the folder the file lies in, taken when the program
+    // started, so that a folder removed and made again at that path is used again; empty:
+    // the working directory.
+    MemoFile(QString fileName, const QString &folder);
 
     ReadResult read(const QList<RecordTarget> &targets);
     // Tells what the window now shows of the file just read (memo, "\n" line breaks) and
@@ -38,7 +48,6 @@ protected:
     // Whether bytes, from byte `from` on, are exactly what writing items would give.
     static bool holdsExactly(const QByteArray &bytes, qsizetype from,
                              const QList<RecordItem> &items);
-    bool lastReadWasUnclean() const { return m_unreadableBytes; }
 
     // Stores items, the window's memo in stored form, unless a problem needs the user's
     // consent first; memo is the text as the window shows it.
@@ -51,12 +60,14 @@ protected:
 
 private:
     QString m_fileName;
+    QString m_path; // where the file is read and written
     FileError m_loadError = FileError::None;
     bool m_existed = false;
     QByteArray m_loadedBytes; // the file as it was loaded or last saved
     QString m_loadedMemo;     // what the window showed of it
     bool m_heldMore = false;
     bool m_unreadableBytes = false;
+    bool m_readOnly = false;
 };
 
 } // namespace mbp

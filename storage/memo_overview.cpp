@@ -89,9 +89,9 @@ bool isRegularFile(int dir, const dirent &entry)
 }
 
 // The regular files of the working directory: one listing.
-std::optional<QList<QByteArray>> listFiles()
+std::optional<QList<QByteArray>> listFiles(const QByteArray &folder)
 {
-    DIR *dir = ::opendir(".");
+    DIR *dir = ::opendir(folder.constData());
     if (!dir)
         return std::nullopt;
     QList<QByteArray> files;
@@ -126,9 +126,9 @@ QString firstLine(const QString &memo, bool cutShort)
 // The first line of a memo file, from its first HeadBytes bytes; empty when it holds no text
 // or cannot be read. Opened without waiting, so that a FIFO put there since the listing gives
 // nothing instead of stopping the calendar until someone writes to it.
-QString readFirstLine(const QByteArray &name)
+QString readFirstLine(const QByteArray &folder, const QByteArray &name)
 {
-    const FileContents read = readStoredFileHead(QFile::decodeName(name), HeadBytes);
+    const FileContents read = readStoredFileHead(QFile::decodeName(folder + '/' + name), HeadBytes);
     if (!read.status.ok())
         return QString();
     const QByteArray &head = read.bytes;
@@ -138,7 +138,8 @@ QString readFirstLine(const QByteArray &name)
     return firstLine(memo, head.size() == HeadBytes);
 }
 
-QMap<int, QString> linesOfMonth(const QList<QByteArray> &files, int y, int m)
+QMap<int, QString> linesOfMonth(const QByteArray &folder, const QList<QByteArray> &files, int y,
+                                int m)
 {
     QMap<int, QString> lines;
     const MonthFileNames names(y, m);
@@ -146,7 +147,7 @@ QMap<int, QString> linesOfMonth(const QList<QByteArray> &files, int y, int m)
         const int day = names.dayOf(file);
         if (day == 0)
             continue;
-        const QString line = readFirstLine(file);
+        const QString line = readFirstLine(folder, file);
         if (!line.isEmpty())
             lines.insert(day, line);
     }
@@ -169,16 +170,18 @@ QMap<int, int> versionsOfMonth(const QList<QByteArray> &files, int y, int m)
 
 } // namespace
 
-QMap<int, int> memoVersionCounts(int y, int m)
+QMap<int, int> memoVersionCounts(int y, int m, const QString &folder)
 {
-    const std::optional<QList<QByteArray>> files = listFiles();
+    const QByteArray where = folder.isEmpty() ? QByteArray(".") : QFile::encodeName(folder);
+    const std::optional<QList<QByteArray>> files = listFiles(where);
     return files ? versionsOfMonth(*files, y, m) : QMap<int, int>();
 }
 
-QMap<int, QString> memoFirstLines(int y, int m)
+QMap<int, QString> memoFirstLines(int y, int m, const QString &folder)
 {
-    const std::optional<QList<QByteArray>> files = listFiles();
-    return files ? linesOfMonth(*files, y, m) : QMap<int, QString>();
+    const QByteArray where = folder.isEmpty() ? QByteArray(".") : QFile::encodeName(folder);
+    const std::optional<QList<QByteArray>> files = listFiles(where);
+    return files ? linesOfMonth(where, *files, y, m) : QMap<int, QString>();
 }
 
 MemoOverview::MemoOverview() : m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
@@ -202,7 +205,8 @@ void MemoOverview::forget()
 bool MemoOverview::unchangedSinceLastCall()
 {
     struct stat here;
-    if (m_inotify < 0 || ::stat(".", &here) != 0)
+    const QByteArray folder = m_folder.isEmpty() ? QByteArray(".") : QFile::encodeName(m_folder);
+    if (m_inotify < 0 || ::stat(folder.constData(), &here) != 0)
         return false;
     bool unchanged = true;
     if (m_watch < 0 || here.st_dev != m_watchedDevice || here.st_ino != m_watchedInode) {
@@ -210,7 +214,7 @@ bool MemoOverview::unchangedSinceLastCall()
             ::inotify_rm_watch(m_inotify, m_watch);
         // Watched before the listing, so that a change during it is reported next time.
         m_watch =
-            ::inotify_add_watch(m_inotify, ".",
+            ::inotify_add_watch(m_inotify, folder.constData(),
                                 IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
                                     IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
         m_watchedDevice = here.st_dev;
@@ -234,12 +238,13 @@ bool MemoOverview::refreshListing()
 QMap<int, int> MemoOverview::versionCounts(int y, int m)
 {
     if (!refreshListing())
-        return memoVersionCounts(y, m);
+        return memoVersionCounts(y, m, m_folder);
     const int month = y * 12 + m - 1;
     if (const auto kept = m_versionMonths.constFind(month); kept != m_versionMonths.cend())
         return *kept;
+    const QByteArray folder = m_folder.isEmpty() ? QByteArray(".") : QFile::encodeName(m_folder);
     if (!m_files)
-        m_files = listFiles();
+        m_files = listFiles(folder);
     const QMap<int, int> counts = m_files ? versionsOfMonth(*m_files, y, m) : QMap<int, int>();
     m_versionMonths.insert(month, counts);
     return counts;
@@ -248,13 +253,15 @@ QMap<int, int> MemoOverview::versionCounts(int y, int m)
 QMap<int, QString> MemoOverview::firstLines(int y, int m)
 {
     if (!refreshListing())
-        return memoFirstLines(y, m);
+        return memoFirstLines(y, m, m_folder);
     const int month = y * 12 + m - 1;
     if (const auto kept = m_months.constFind(month); kept != m_months.cend())
         return *kept;
+    const QByteArray folder = m_folder.isEmpty() ? QByteArray(".") : QFile::encodeName(m_folder);
     if (!m_files)
-        m_files = listFiles();
-    const QMap<int, QString> lines = m_files ? linesOfMonth(*m_files, y, m) : QMap<int, QString>();
+        m_files = listFiles(folder);
+    const QMap<int, QString> lines =
+        m_files ? linesOfMonth(folder, *m_files, y, m) : QMap<int, QString>();
     m_months.insert(month, lines);
     return lines;
 }

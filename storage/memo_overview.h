@@ -19,12 +19,13 @@ namespace mbp {
 // first few hundred bytes are read, so a big memo costs no more than a small one. The line is
 // the first one that holds more than blanks, trimmed; a line longer than what was read comes
 // back cut, never ending in half a character. Memos that are empty or only blank are left out.
-QMap<int, QString> memoFirstLines(int y, int m);
+// folder: the absolute path of the memos' folder; empty: the working directory.
+QMap<int, QString> memoFirstLines(int y, int m, const QString &folder = {});
 
 // How many other versions (conflict copies, recovery files, the sync engines' copies; see
 // memo_versions.h) lie next to each day's memo of month m of year y, by day; days without any
 // are left out.
-QMap<int, int> memoVersionCounts(int y, int m);
+QMap<int, int> memoVersionCounts(int y, int m, const QString &folder = {});
 
 // memoFirstLines for a window that asks on every draw. Listing a directory with a year of memos
 // and reading a month of them takes as long as drawing the month itself, so it keeps what it
@@ -47,11 +48,20 @@ public:
     // window can draw again when a memo arrives; -1 without inotify.
     int changeDescriptor() const { return m_inotify; }
 
+    // The absolute path of the memos' folder, taken when the program started, so that a folder
+    // removed and made again at that path is used again; unset: the working directory.
+    void setFolder(const QString &folder)
+    {
+        m_folder = folder;
+        m_watchedInode = 0; // look afresh
+    }
+
 private:
     bool unchangedSinceLastCall();
     bool refreshListing();
     void forget();
 
+    QString m_folder;
     int m_inotify = -1;
     int m_watch = -1;
     dev_t m_watchedDevice = 0;

@@ -42,12 +42,11 @@ std::optional<QByteArray> dateField(const QDate &date)
     return '#' + date.toString(Qt::ISODate).toLatin1() + '#';
 }
 
-// For the details of a message; the windows say what happened in words of their own.
+// For the details of a message about a write; the windows say what happened in words of
+// their own.
 QString describeFileError(FileError error)
 {
     switch (error) {
-    case FileError::Missing:
-        return QStringLiteral("no such file");
     case FileError::NotRegularFile:
         return QStringLiteral("not a regular file");
     case FileError::TooLarge:
@@ -200,9 +199,9 @@ RecordValue anyValue(const Field &field, bool &clean)
 
 } // namespace
 
-EncodedRecord RecordFile::encodeRecord(const QList<RecordItem> &items, Unencodable mode)
+WriteResult RecordFile::encodeRecord(const QList<RecordItem> &items, Unencodable mode)
 {
-    EncodedRecord result;
+    WriteResult result;
     QByteArray line;
     QString texts; // every text together, for the report of unencodable characters
     bool unencodable = false;
@@ -246,17 +245,14 @@ EncodedRecord RecordFile::encodeRecord(const QList<RecordItem> &items, Unencodab
 WriteResult RecordFile::writeRecord(const QString &fileName, const QList<RecordItem> &items,
                                     Unencodable mode)
 {
-    const EncodedRecord encoded = encodeRecord(items, mode);
-    WriteResult result;
-    result.status = encoded.status;
-    result.unencodable = encoded.unencodable;
-    result.error = encoded.error;
-    if (encoded.status != WriteResult::Status::Ok)
+    WriteResult result = encodeRecord(items, mode);
+    if (!result.ok())
         return result;
 
-    const FileStatus stored = replaceStoredFile(fileName, encoded.bytes);
+    const StoreStatus stored = replaceStoredFile(fileName, result.bytes);
     if (!stored.ok()) {
         result.status = WriteResult::Status::Failed;
+        result.bytes.clear();
         result.fileError = stored.error;
         result.error =
             stored.systemText.isEmpty() ? describeFileError(stored.error) : stored.systemText;
@@ -285,11 +281,8 @@ ReadResult RecordFile::readRecordFrom(const QByteArray &line, const QList<Record
     FieldScanner scanner(line);
     for (const RecordTarget &target : targets) {
         const std::optional<Field> field = scanner.next();
-        if (!field) {
-            result.error =
-                QStringLiteral("the file ends before field %1").arg(result.fieldsRead + 1);
-            return result;
-        }
+        if (!field)
+            return result; // the file ends before this field
         if (QString *const *text = std::get_if<QString *>(&target)) {
             **text = field->shape == Field::Shape::Empty
                          ? QString()

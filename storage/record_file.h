@@ -29,26 +29,19 @@ struct WriteResult {
         Failed,      // the file could not be created or written; an earlier file is intact
     };
     Status status = Status::Failed;
+    QByteArray bytes;    // the record line as stored, when Ok
     QString unencodable; // each character that cannot be stored, once, in order of appearance
     QString error;       // the reason, in plain words, when Failed
     FileError fileError = FileError::None; // what the file system said, when Failed
     bool ok() const { return status == Status::Ok; }
 };
 
-// A record line as bytes, before it is stored.
-struct EncodedRecord {
-    WriteResult::Status status = WriteResult::Status::Failed;
-    QByteArray bytes;
-    QString unencodable;
-    QString error;
-};
-
 struct ReadResult {
-    bool ok = false;            // every target got its field
-    bool decodedCleanly = true; // false when some bytes were not valid code page 932
-    QString error;              // the reason when !ok (missing file, file ended early, ...)
-    int fieldsRead = 0;         // how many targets, from the first, got a field
+    bool ok = false;                       // every target got its field
+    bool decodedCleanly = true;            // false when some bytes were not valid code page 932
+    int fieldsRead = 0;                    // how many targets, from the first, got a field
     FileError fileError = FileError::None; // why the file could not be read, if it could not
+    QString error;                         // the same in words, for a reader to name on stderr
     QByteArray bytes;                      // the whole file as it was read
     QList<qsizetype> fieldEnds; // for each field read, where the bytes after its delimiter begin
 };
@@ -84,8 +77,8 @@ public:
                                    Unencodable mode = Unencodable::Refuse);
 
     // The bytes writeRecord would store, without storing them.
-    static EncodedRecord encodeRecord(const QList<RecordItem> &items,
-                                      Unencodable mode = Unencodable::Refuse);
+    static WriteResult encodeRecord(const QList<RecordItem> &items,
+                                    Unencodable mode = Unencodable::Refuse);
 
     // Reads one field per target from the start of fileName, storing each field as soon as it
     // is read. Fails when the file is missing or ends before a field has begun; targets after

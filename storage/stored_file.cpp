@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <climits>
+#include <optional>
+
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +59,109 @@ FileStatus failure(int errnum)
 FileStatus failure(FileError error)
 {
     return {error, QString()};
+}
+
+StoreStatus stored(const FileStatus &status)
+{
+    StoreStatus result;
+    static_cast<FileStatus &>(result) = status;
+    return result;
+}
+
+// The path a save writes: a symbolic link, or a chain of them, is followed to its last
+// target, which need not exist yet.
+std::optional<QString> linkTarget(const QString &fileName, int &errnum)
+{
+    QString path = fileName;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QByteArray encoded = QFile::encodeName(path);
+        struct stat st;
+        if (::lstat(encoded.constData(), &st) != 0) {
+            if (errno == ENOENT)
+                return path;
+            errnum = errno;
+            return std::nullopt;
+        }
+        if (!S_ISLNK(st.st_mode))
+            return path;
+        QByteArray link(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(encoded.constData(), link.data(), size_t(link.size()));
+        if (n < 0) {
+            errnum = errno;
+            return std::nullopt;
+        }
+        link.truncate(n);
+        const QString to = QFile::decodeName(link);
+        path = QDir::isAbsolutePath(to) ? to : QFileInfo(path).dir().filePath(to);
+    }
+    errnum = ELOOP;
+    return std::nullopt;
+}
+
+struct Swap {
+    int errnum = 0;         // the save failed; nothing changed
+    bool changed = false;   // no swap possible, and the file changed: nothing changed
+    bool displaced = false; // the temporary's name now holds what stood in the file's place
+};
+
+bool existsAt(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// Puts the temporary in the file's place so that nothing standing there is lost: an atomic
+// swap, or, where the file system has none, a look just before the rename.
+Swap swapInto(const QByteArray &temporary, const QByteArray &target, const SeenVersion &seen)
+{
+    // Whichever of the two the file's place holds at this moment decides: a file (swap) or
+    // nothing (a rename that never replaces). Each fails when the other would be right.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
+                        RENAME_EXCHANGE) == 0)
+            return {0, false, true};
+        if (errno == ENOENT && existsAt(temporary)) {
+            if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
+                            RENAME_NOREPLACE) == 0)
+                return {};
+            if (errno == EEXIST)
+                continue;
+        }
+        if (errno != EINVAL && errno != ENOSYS)
+            return {errno};
+        break;
+    }
+    // No swap here: look once more, as late as possible.
+    const FileContents now = readStoredFile(QFile::decodeName(target));
+    const bool existsNow = now.status.error != FileError::Missing;
+    if (existsNow != seen.existed || (existsNow && (!now.status.ok() || now.bytes != seen.bytes)))
+        return {0, true, false};
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        return {errno};
+    return {};
+}
+
+// Gives the version at from, which stood in target's place, a name of its own next to it;
+// empty when none could be given.
+QString keepAside(const QString &from, const QString &target)
+{
+    const QByteArray fromPath = QFile::encodeName(from);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString copy = unusedSiblingName(target, QStringLiteral("conflict"));
+        const QByteArray copyPath = QFile::encodeName(copy);
+        if (::renameat2(AT_FDCWD, fromPath.constData(), AT_FDCWD, copyPath.constData(),
+                        RENAME_NOREPLACE) == 0)
+            return copy;
+        // A link never replaces anything either, where the file system has no such rename.
+        if ((errno == EINVAL || errno == ENOSYS) &&
+            ::link(fromPath.constData(), copyPath.constData()) == 0) {
+            ::unlink(fromPath.constData());
+            return copy;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return QString();
 }
 
 class Descriptor {
@@ -214,20 +321,43 @@ FileContents readStoredFileHead(const QString &fileName, qsizetype size)
     return result;
 }
 
-FileStatus replaceStoredFile(const QString &fileName, const QByteArray &bytes)
+bool folderExists(const QString &fileName)
 {
-    QString target = fileName;
     struct stat st;
-    const bool exists = ::stat(QFile::encodeName(fileName).constData(), &st) == 0;
+    // A removed directory that is still some process's working directory can be looked at,
+    // but has no links left.
+    return ::stat(QFile::encodeName(QFileInfo(fileName).path()).constData(), &st) == 0 &&
+           S_ISDIR(st.st_mode) && st.st_nlink > 0;
+}
+
+bool mayReplace(const QString &fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return errno == ENOENT;
+    return (st.st_mode & 0222) != 0 &&
+           ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0;
+}
+
+StoreStatus replaceStoredFile(const QString &fileName, const QByteArray &bytes,
+                              const SeenVersion *seen)
+{
+    int errnum = 0;
+    const std::optional<QString> resolved = linkTarget(fileName, errnum);
+    if (!resolved)
+        return stored(failure(errnum));
+    const QString target = *resolved;
+    const QByteArray targetPath = QFile::encodeName(target);
+    struct stat st;
+    const bool exists = ::stat(targetPath.constData(), &st) == 0;
     if (exists) {
         if (!S_ISREG(st.st_mode))
-            return failure(FileError::NotRegularFile);
-        // Replace what a symbolic link points at, not the link.
-        const QString canonical = QFileInfo(fileName).canonicalFilePath();
-        if (!canonical.isEmpty())
-            target = canonical;
+            return stored(failure(FileError::NotRegularFile));
+        if (!mayReplace(target))
+            return stored(failure(EACCES));
     } else if (errno != ENOENT) {
-        return failure(errno);
+        return stored(failure(errno));
     }
 
     const QFileInfo info(target);
@@ -238,15 +368,20 @@ FileStatus replaceStoredFile(const QString &fileName, const QByteArray &bytes)
                            QByteArrayLiteral("XXXXXX");
     Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0)
-        return failure(errno);
+        return stored(failure(errno));
 
     auto abandon = [&](int errnum) {
         ::unlink(temporary.constData());
-        return failure(errnum);
+        return stored(failure(errnum));
     };
     mode_t mode = 0;
     if (exists) {
         mode = st.st_mode & 07777;
+        // Saved by root, a user's memo must stay the user's. Changing the owner clears the
+        // set-id bits, so the mode follows. Where the process may not, the file becomes its.
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+            [[maybe_unused]] const int ignored = ::fchown(fd.get(), st.st_uid, st.st_gid);
+        }
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -262,17 +397,45 @@ FileStatus replaceStoredFile(const QString &fileName, const QByteArray &bytes)
         return abandon(errno);
     if (fd.close() != 0)
         return abandon(errno);
-    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
-        return abandon(errno);
 
-    // Makes the rename itself durable.
+    StoreStatus result;
+    if (!seen) {
+        if (::rename(temporary.constData(), targetPath.constData()) != 0)
+            return abandon(errno);
+    } else {
+        const Swap swap = swapInto(temporary, targetPath, *seen);
+        if (swap.errnum != 0)
+            return abandon(swap.errnum);
+        if (swap.changed) {
+            ::unlink(temporary.constData());
+            return stored(failure(FileError::Changed));
+        }
+        if (swap.displaced) {
+            // The temporary's name now holds what stood in the file's place.
+            const FileContents out = readStoredFile(QFile::decodeName(temporary));
+            if (out.status.ok() && out.bytes == seen->bytes && seen->existed) {
+                ::unlink(temporary.constData());
+            } else {
+                result.keptAside = keepAside(QFile::decodeName(temporary), target);
+                // No name for it: it goes back in its place, and the save did not happen.
+                if (result.keptAside.isEmpty()) {
+                    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD,
+                                    targetPath.constData(), RENAME_EXCHANGE) == 0)
+                        ::unlink(temporary.constData());
+                    return stored(failure(FileError::Changed));
+                }
+            }
+        }
+    }
+
+    // Makes the rename itself durable. The new file is in place whatever happens here.
     Descriptor directory(
         ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() < 0)
-        return failure(errno);
-    if (::fsync(directory.get()) != 0 && errno != EINVAL) // some file systems cannot
-        return failure(errno);
-    return {};
+    if (directory.get() < 0 || (::fsync(directory.get()) != 0 && errno != EINVAL)) {
+        result.durable = false;
+        result.systemText = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return result;
 }
 
 QString unusedSiblingName(const QString &fileName, const QString &tag, const QString &suffix)

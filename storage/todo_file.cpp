@@ -20,7 +20,7 @@ QString asText(const RecordValue &value)
 
 } // namespace
 
-TodoFile::TodoFile() : MemoFile(QStringLiteral("todo.dat")) {}
+TodoFile::TodoFile(const QString &folder) : MemoFile(QStringLiteral("todo.dat"), folder) {}
 
 std::optional<TodoFile::Contents> TodoFile::load()
 {

@@ -11,7 +11,8 @@ namespace mbp {
 // "todo.dat": the day the to-do memo was last closed, and the memo.
 class TodoFile : public MemoFile {
 public:
-    TodoFile();
+    // folder: see MemoFile.
+    explicit TodoFile(const QString &folder = {});
 
     struct Contents {
         QString lastEntry; // the stored date in the user's short date format

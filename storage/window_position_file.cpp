@@ -3,6 +3,8 @@
 #include "number_text.h"
 #include "record_file.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -37,11 +39,16 @@ QString WindowPositionFile::fileName() const
     return QStringLiteral("mossbirchpad.ini");
 }
 
+QString WindowPositionFile::path() const
+{
+    return m_folder.isEmpty() ? fileName() : QDir(m_folder).filePath(fileName());
+}
+
 QPoint WindowPositionFile::load() const
 {
     RecordValue left;
     QString top;
-    RecordFile::readRecord(fileName(), {&left, &top});
+    RecordFile::readRecord(path(), {&left, &top});
     return QPoint(wholeBelow(numberIn(left)), wholeBelow(numericValue(top)));
 }
 
@@ -53,8 +60,8 @@ QString WindowPositionFile::save(double left, double top) const
         return QStringLiteral("the window's top position %1 is outside what the file can hold")
             .arg(top);
     const WriteResult result =
-        RecordFile::writeRecord(fileName(), {RecordItem(static_cast<float>(left)),
-                                             RecordItem(static_cast<std::int16_t>(rounded))});
+        RecordFile::writeRecord(path(), {RecordItem(static_cast<float>(left)),
+                                         RecordItem(static_cast<std::int16_t>(rounded))});
     return result.ok() ? QString() : result.error;
 }
 

@@ -10,6 +10,10 @@ namespace mbp {
 class WindowPositionFile {
 public:
     QString fileName() const;
+    // The absolute path of the folder the file lies in, taken when the program started, so
+    // that a folder removed and made again at that path is used again; unset: the working
+    // directory.
+    void setFolder(const QString &folder) { m_folder = folder; }
 
     // Left and top, each cut down to the whole number below it. A missing or unreadable file,
     // or a field that holds no number, gives 0 for that coordinate.
@@ -25,6 +29,11 @@ public:
     static constexpr int UnitsPerPixel = 15;
     QPoint loadPixels() const;
     QString savePixels(QPoint pixels) const;
+
+private:
+    QString path() const;
+
+    QString m_folder;
 };
 
 } // namespace mbp

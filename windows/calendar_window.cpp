@@ -1,8 +1,9 @@
 #include "calendar_window.h"
 
 #include "daily_memo.h"
-#include "day_texts.h"
 #include "day_cell_widget.h"
+#include "day_texts.h"
+#include "day_turn.h"
 #include "displayed_month.h"
 #include "fonts.h"
 #include "month_grid.h"
@@ -20,9 +21,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 
 namespace mbp {
 
@@ -40,17 +39,7 @@ QRect unitRect(int x, int y, int w, int h)
 
 QColor toColour(CellColour colour)
 {
-    switch (colour) {
-    case CellColour::Blue:
-        return QColor(0, 0, 255);
-    case CellColour::Red:
-        return QColor(255, 0, 0);
-    case CellColour::Green:
-        return QColor(0, 255, 0);
-    case CellColour::Black:
-        break;
-    }
-    return QColor(0, 0, 0);
+    return QColor::fromRgb(rgbOf(colour));
 }
 
 // Shows a window, or brings it to the front where it shows already.
@@ -223,10 +212,7 @@ void Main::checkToday()
 // the two disagree (a clock moved by hand, another time zone), the minute check still notices.
 void Main::armMidnightCheck()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
-    // A second late, since a very coarse timer may fire up to half a second early.
-    const qint64 wait = std::clamp<qint64>(now.msecsTo(midnight) + 1000, 1000, 25 * 3600 * 1000);
+    const qint64 wait = msecsToDayTurnCheck(QDateTime::currentDateTime());
     m_midnightCheck->start(std::chrono::milliseconds(wait));
 }
 
@@ -270,16 +256,21 @@ void Main::Form_Unload()
         qWarning("mossbirchpad: window position not saved: %s", qPrintable(error));
 }
 
-QStringList Main::saveForShutdown()
+void Main::setStoredFolder(const QString &folder)
+{
+    m_memoFolder = folder;
+    m_positionFile.setFolder(folder);
+    m_memos.setFolder(folder);
+}
+
+QStringList Main::saveForShutdown(const QString &recoveryFolder)
 {
     QStringList report;
     const QList<MemoWindow *> memos = {m_dailyMemo.data(), m_todo.data()};
     for (MemoWindow *memo : memos) {
         if (!memo)
             continue;
-        const QString line = memo->saveForShutdown();
-        if (!line.isEmpty())
-            report.append(line);
+        report.append(memo->saveForShutdown(recoveryFolder));
     }
     // Once closed, the calendar has saved its position already.
     if (isVisible())
@@ -328,33 +319,28 @@ void Main::closeEvent(QCloseEvent *event)
 
 void Main::keyPressEvent(QKeyEvent *event)
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool shift = modifiers == Qt::ShiftModifier;
-    if (modifiers != Qt::NoModifier && !shift) {
-        QWidget::keyPressEvent(event);
+    switch (moveForKey(event->key(), event->modifiers())) {
+    case MonthMove::PreviousYear:
+        Command3_Click();
         return;
-    }
-    switch (event->key()) {
-    case Qt::Key_PageUp:
-        shift ? Command3_Click() : Command1_Click();
+    case MonthMove::PreviousMonth:
+        Command1_Click();
         return;
-    case Qt::Key_PageDown:
-        shift ? Command4_Click() : Command2_Click();
+    case MonthMove::CurrentMonth:
+        Command5_Click();
         return;
-    case Qt::Key_Home:
-        if (!shift) {
-            Command5_Click();
-            return;
-        }
-        break;
-    default:
+    case MonthMove::NextMonth:
+        Command2_Click();
+        return;
+    case MonthMove::NextYear:
+        Command4_Click();
+        return;
+    case MonthMove::None:
         break;
     }
     QWidget::keyPressEvent(event);
 }
 
-// A wheel moves 120 eighths of a degree per notch; a touchpad sends many small steps, which
-// add up to a month only when they make a notch together.
 void Main::wheelEvent(QWheelEvent *event)
 {
     const QRect grid = m_cells.front()->geometry().united(m_cells.back()->geometry());
@@ -363,12 +349,10 @@ void Main::wheelEvent(QWheelEvent *event)
         event->ignore();
         return;
     }
-    if ((delta > 0) != (m_wheelRest > 0))
-        m_wheelRest = 0; // turning back drops what was left over the other way
-    m_wheelRest += delta;
-    for (; m_wheelRest >= 120; m_wheelRest -= 120)
+    const int months = m_wheel.turn(delta);
+    for (int i = 0; i < -months; ++i)
         Command1_Click();
-    for (; m_wheelRest <= -120; m_wheelRest += 120)
+    for (int i = 0; i < months; ++i)
         Command2_Click();
     event->accept();
 }
@@ -392,7 +376,7 @@ void Main::calender(int y, int m)
         DayCellWidget *cell = m_cells[n - 1];
         cell->setText(from.text);
         cell->setTextColour(toColour(from.colour));
-        const QString memo = from.text.isEmpty() ? QString() : memos.value(from.text.toInt());
+        const QString memo = memos.value(dayOfCell(from.text));
         cell->setMemoMark(!memo.isEmpty());
         const int versionCount = from.text.isEmpty() ? 0 : versions.value(from.text.toInt());
         cell->setVersionCount(versionCount);
@@ -440,7 +424,7 @@ void Main::Command5_Click()
 void Main::Command6_Click()
 {
     if (!m_todo) {
-        m_todo = new Todo(m_today, m_ask);
+        m_todo = new Todo(m_today, m_ask, m_memoFolder);
         m_todo->Form_Load();
     }
     bringUp(m_todo);
@@ -449,10 +433,10 @@ void Main::Command6_Click()
 void Main::Text_dblclick(int n)
 {
     const auto [y, m] = readDisplayedMonth(m_label2->text());
-    const double d = std::floor(numericValue(m_cells[n - 1]->text()));
-    if (d < 1)
+    const int d = dayOfCell(m_cells[n - 1]->text());
+    if (d == 0)
         return;
-    openMemo(QDate(y, m, int(d)));
+    openMemo(QDate(y, m, d));
 }
 
 void Main::openMemo(QDate day)
@@ -460,7 +444,7 @@ void Main::openMemo(QDate day)
     if (!day.isValid())
         return;
     if (!m_dailyMemo) {
-        m_dailyMemo = new DailyMemo(m_ask);
+        m_dailyMemo = new DailyMemo(m_ask, m_memoFolder);
         // The day's mark and tooltip follow the memo as soon as it is stored.
         connect(m_dailyMemo, &MemoWindow::saved, this, &Main::redraw);
     }

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "japanese_era.h"
 #include "memo_overview.h"
+#include "navigation_input.h"
 #include "save_question.h"
 #include "window_position_file.h"
 
@@ -43,9 +44,14 @@ public:
     void calender(int y, int m);
 
     // Saves what closing would save, without asking anything, for a program that is being
-    // ended: the open memos (what cannot be stored as it is goes to recovery files) and the
-    // window position. Returns a line for the user about each memo that went elsewhere.
-    QStringList saveForShutdown();
+    // ended: the open memos (what cannot be stored as it is goes to recovery files, next to
+    // the memo or else in recoveryFolder) and the window position. Returns a line for the
+    // user about each memo that went elsewhere.
+    QStringList saveForShutdown(const QString &recoveryFolder);
+
+    // The memos and the window position are kept in folder, an absolute path taken at start,
+    // so that a folder removed and made again there is used again.
+    void setStoredFolder(const QString &folder);
     // Comes to the front, as a second start in the same directory asks.
     void bringToFront();
     // Opens the memo of a day, as double-clicking its cell does, whatever month is shown.
@@ -74,7 +80,8 @@ protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // PageUp and PageDown go a month back and on, with Shift a year; Home returns to the
-    // current month. The window takes no focus for this: it gets the keys when it is active.
+    // current month (moveForKey). The window takes no focus for this: it gets the keys when it
+    // is active.
     void keyPressEvent(QKeyEvent *event) override;
     // Over the day cells the wheel goes a month on (down) or back (up) per notch.
     void wheelEvent(QWheelEvent *event) override;
@@ -94,13 +101,14 @@ private:
     WindowPositionFile m_positionFile;
     MemoOverview m_memos;
     JapaneseEra m_eras;
-    QDate m_drawnOn;     // the clock's day at the last draw
-    int m_wheelRest = 0; // wheel movement short of a whole notch, in eighths of a degree
+    QDate m_drawnOn; // the clock's day at the last draw
+    WheelNotches m_wheel;
     QTimer *m_todayCheck;
     QTimer *m_midnightCheck;
     // Top-level windows of their own: they outlive the calendar and save when they close.
     QPointer<DailyMemo> m_dailyMemo;
     QPointer<Todo> m_todo;
+    QString m_memoFolder;
     QLabel *m_label1;
     QLabel *m_label2;
     std::array<DayCellWidget *, 42> m_cells{};

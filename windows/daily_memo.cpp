@@ -8,8 +8,10 @@
 
 namespace mbp {
 
-DailyMemo::DailyMemo(SaveAsker ask, ReplaceAsker askReplace)
-    : MemoWindow(std::move(ask), QStringLiteral("Text1"), QRect(47, 50, 311, 170))
+DailyMemo::DailyMemo(SaveAsker ask, QString folder, ReplaceAsker askReplace)
+    : MemoWindow(std::move(ask), QStringLiteral("Text1"), QRect(47, 50, 311, 170),
+                 QRect(47, 224, 311, 40)),
+      m_folder(std::move(folder))
 {
     setObjectName(QStringLiteral("DailyMemo"));
     setWindowTitle(QStringLiteral("Memo"));
@@ -28,7 +30,7 @@ bool DailyMemo::loadDay(int y, int m, int d)
 {
     if (m_file && !saveAsking())
         return false;
-    m_file.emplace(y, m, d);
+    m_file.emplace(y, m, d, m_folder);
     m_label1->setText(m_file->title());
     // The heading keeps the stored title; the weekday and the era come with it on request.
     const QString date = dateWithEra(m_eras, QDate(y, m, d));

@@ -15,7 +15,8 @@ namespace mbp {
 class DailyMemo : public MemoWindow {
     Q_OBJECT
 public:
-    explicit DailyMemo(SaveAsker ask = askWithMessageBox,
+    // folder: where the memo files lie, as an absolute path; empty: the working directory.
+    explicit DailyMemo(SaveAsker ask = askWithMessageBox, QString folder = {},
                        ReplaceAsker askReplace = askReplaceWithMessageBox);
 
     // Shows day d of month m of year y with its stored memo. The memo shown before is saved
@@ -30,6 +31,7 @@ protected:
 private:
     QLabel *m_label1;
     JapaneseEra m_eras;
+    QString m_folder;
     std::optional<DailyMemoFile> m_file; // the day shown; none before the first loadDay
 };
 

@@ -2,17 +2,23 @@
 
 #include <QCloseEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTextCursor>
 
+#include <utility>
+
 namespace mbp {
 
 namespace {
 
-// Typed text reaches the disk this long after the typing stops.
+// Typed text reaches the disk this long after the typing stops,
 constexpr int QuietSaveDelayMs = 2000;
+// and at the latest this long after the first keystroke not yet on disk, however long the
+// typing goes on: a crash, a kill or a lost display costs at most those seconds.
+constexpr int LatestSaveDelayMs = 5000;
 
 // Word wrapping searches a run without a break opportunity for one, line after line: a pasted
 // run of a megabyte took minutes to lay out. Such a run is broken anywhere instead.
@@ -55,7 +61,8 @@ protected:
 
 } // namespace
 
-MemoWindow::MemoWindow(SaveAsker ask, const QString &designText, const QRect &geometry)
+MemoWindow::MemoWindow(SaveAsker ask, const QString &designText, const QRect &geometry,
+                       const QRect &reasonGeometry)
     : m_ask(std::move(ask))
 {
     // Not owned by the calendar: each memo window lives until it is closed, and is then gone.
@@ -66,16 +73,30 @@ MemoWindow::MemoWindow(SaveAsker ask, const QString &designText, const QRect &ge
     m_text1->setGeometry(geometry);
     m_text1->setFocus();
 
+    m_readOnlyReason =
+        new QLabel(QStringLiteral("書き込み禁止のファイルのため、読み取り専用です。"), this);
+    m_readOnlyReason->setObjectName(QStringLiteral("ReadOnlyReason"));
+    m_readOnlyReason->setWordWrap(true);
+    m_readOnlyReason->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_readOnlyReason->setGeometry(reasonGeometry);
+    m_readOnlyReason->hide();
+
     m_quietSave.setSingleShot(true);
     m_quietSave.setInterval(QuietSaveDelayMs);
     connect(&m_quietSave, &QTimer::timeout, this, &MemoWindow::saveQuietly);
+    m_latestSave.setSingleShot(true);
+    m_latestSave.setInterval(LatestSaveDelayMs);
+    connect(&m_latestSave, &QTimer::timeout, this, &MemoWindow::saveQuietly);
     connect(m_text1->document(), &QTextDocument::contentsChange, this, [this](int, int, int added) {
         if (added > LongestWrappedWord)
             chooseWrapping();
     });
     connect(m_text1, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_loading)
-            m_quietSave.start();
+        if (m_loading)
+            return;
+        m_quietSave.start();
+        if (!m_latestSave.isActive())
+            m_latestSave.start();
     });
 
     auto *saveNow = new QShortcut(QKeySequence::Save, this);
@@ -87,11 +108,13 @@ MemoWindow::MemoWindow(SaveAsker ask, const QString &designText, const QRect &ge
 void MemoWindow::showLoaded(const QString &memo)
 {
     m_loading = true;
-    m_quietSave.stop();
+    stopQuietSave();
     const MemoFile *file = memoFile();
     const bool readable = file && file->loadError() == FileError::None;
     const QString shown = readable ? memo : describeLoadFailure(*file);
-    m_text1->setReadOnly(!readable);
+    const bool mayNotWrite = file && file->isReadOnly();
+    m_text1->setReadOnly(!readable || mayNotWrite);
+    m_readOnlyReason->setVisible(readable && mayNotWrite);
     m_text1->setWordWrapMode(wrappingFor(shown));
     m_text1->setPlainText(shown);
     m_loading = false;
@@ -114,7 +137,10 @@ void MemoWindow::recountVersions()
 {
     if (m_versionLine) {
         const MemoFile *file = memoFile();
-        m_versionLine->recount(file ? file->fileName() : QString());
+        m_versionLine->recount(file ? file->path() : QString());
+        // The reason a memo is read-only has the same place; it goes first while it shows.
+        if (!m_readOnlyReason->isHidden())
+            m_versionLine->hide();
     }
 }
 
@@ -128,7 +154,7 @@ void MemoWindow::openVersions()
         m_viewer->activateWindow();
         return;
     }
-    auto *viewer = new VersionViewer(file->fileName(), !m_text1->isReadOnly(), this, m_askReplace);
+    auto *viewer = new VersionViewer(file->path(), !m_text1->isReadOnly(), this, m_askReplace);
     viewer->setWindowFlag(Qt::Window);
     connect(viewer, &VersionViewer::appendRequested, this,
             [this](const QString &text) { takeIn(text, false); });
@@ -162,14 +188,24 @@ void MemoWindow::chooseWrapping()
         m_text1->setWordWrapMode(mode);
 }
 
-bool MemoWindow::saveAsking()
+void MemoWindow::stopQuietSave()
 {
     m_quietSave.stop();
+    m_latestSave.stop();
+}
+
+bool MemoWindow::saveAsking()
+{
+    stopQuietSave();
     const QString memo = m_text1->toPlainText();
+    if (const std::optional<SaveProblem> untold = std::exchange(m_untold, std::nullopt))
+        m_ask(this, *untold);
     SaveConsent consent;
     for (;;) {
         const SaveOutcome problem = saveMemo(memo, consent);
-        if (!problem) {
+        if (!problem || problem->isNotice()) {
+            if (problem)
+                m_ask(this, *problem); // only tells: the memo is saved
             Q_EMIT saved();
             return true;
         }
@@ -190,30 +226,44 @@ bool MemoWindow::saveAsking()
 
 void MemoWindow::saveQuietly()
 {
+    stopQuietSave();
     MemoFile *file = memoFile();
     const QString memo = m_text1->toPlainText();
     // Only what can be stored as it is, over nothing the user has not seen; anything else
     // waits for the closing, which asks.
-    if (file && file->isEdited(memo) && !saveMemo(memo, {}))
-        Q_EMIT saved();
+    if (!file || !file->isEdited(memo))
+        return;
+    const SaveOutcome problem = saveMemo(memo, {});
+    if (problem && !problem->isNotice())
+        return;
+    if (problem)
+        m_untold = problem;
+    Q_EMIT saved();
 }
 
-QString MemoWindow::saveForShutdown()
+QStringList MemoWindow::saveForShutdown(const QString &recoveryFolder)
 {
-    m_quietSave.stop();
+    stopQuietSave();
     MemoFile *file = memoFile();
     const QString memo = m_text1->toPlainText();
-    if (!file || !file->isEdited(memo))
-        return QString();
-    const SaveOutcome problem = saveMemo(memo, {});
-    if (!problem)
-        return QString();
-    const QString kept = file->writeRecovery(memo);
-    if (kept.isEmpty())
-        return QStringLiteral("%1: %2; the memo could not be kept anywhere: %3")
-            .arg(file->fileName(), describe(*problem), memo);
-    return QStringLiteral("%1: %2; the memo was kept in %3")
-        .arg(file->fileName(), describe(*problem), kept);
+    QStringList report;
+    if (const std::optional<SaveProblem> untold = std::exchange(m_untold, std::nullopt))
+        report.append(QStringLiteral("%1: %2").arg(untold->fileName, describe(*untold)));
+    if (file && file->isEdited(memo) && m_keptAtShutdown != memo) {
+        m_keptAtShutdown = memo;
+        const SaveOutcome problem = saveMemo(memo, {});
+        if (problem && problem->isNotice()) {
+            report.append(QStringLiteral("%1: %2").arg(file->fileName(), describe(*problem)));
+        } else if (problem) {
+            const QString kept = file->writeRecovery(memo, recoveryFolder);
+            report.append(kept.isEmpty()
+                              ? QStringLiteral("%1: %2; the memo could not be kept anywhere: %3")
+                                    .arg(file->fileName(), describe(*problem), memo)
+                              : QStringLiteral("%1: %2; the memo was kept in %3")
+                                    .arg(file->fileName(), describe(*problem), kept));
+        }
+    }
+    return report;
 }
 
 bool MemoWindow::Form_Unload()

@@ -8,19 +8,25 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
+class QLabel;
 class QPlainTextEdit;
 
 namespace mbp {
 
 // What the memo windows share: the memo box, a save on every closing that asks the user when
-// the memo cannot be stored as it stands, a quiet save a moment after typing stops, and Ctrl+S
+// the memo cannot be stored as it stands, a quiet save a moment after typing stops (and
+// every few seconds while it goes on), and Ctrl+S
 // and Ctrl+W.
 class MemoWindow : public QWidget {
     Q_OBJECT
 public:
     // Saves without asking, for a program that is being ended: what cannot be stored as it
-    // is goes to a recovery file. Returns a line for the user when that happened.
-    QString saveForShutdown();
+    // is goes to a recovery file, next to the memo or else in recoveryFolder. Returns lines
+    // for the user, one for each time that happened or a save told something. A second call
+    // keeps nothing twice.
+    QStringList saveForShutdown(const QString &recoveryFolder);
     // Counts the memo's other versions again, as when one arrived in the folder.
     void recountVersions();
 
@@ -29,8 +35,10 @@ Q_SIGNALS:
     void saved();
 
 protected:
-    // The memo box Text1, with its design text, at geometry in the client area.
-    MemoWindow(SaveAsker ask, const QString &designText, const QRect &geometry);
+    // The memo box Text1, with its design text, at geometry in the client area; the reason a
+    // memo is read-only is shown at reasonGeometry.
+    MemoWindow(SaveAsker ask, const QString &designText, const QRect &geometry,
+               const QRect &reasonGeometry);
 
     // The stored file the window shows, or nothing before it shows one.
     virtual MemoFile *memoFile() = 0;
@@ -56,6 +64,7 @@ protected:
 
 private:
     void saveQuietly();
+    void stopQuietSave();
     void chooseWrapping();
 
     void openVersions();
@@ -65,8 +74,13 @@ private:
     ReplaceAsker m_askReplace;
     VersionLine *m_versionLine = nullptr;
     QPointer<VersionViewer> m_viewer; // belongs to the memo shown; closed when another comes
-    QTimer m_quietSave;
+    QTimer m_quietSave;  // restarted by every keystroke
+    QTimer m_latestSave; // started by the first keystroke not yet saved
     bool m_loading = false;
+    QLabel *m_readOnlyReason;
+    // What a quiet save had to tell: shown when the user next saves or closes.
+    std::optional<SaveProblem> m_untold;
+    std::optional<QString> m_keptAtShutdown; // the memo saveForShutdown dealt with
 };
 
 } // namespace mbp

@@ -24,9 +24,11 @@ QString cause(FileError error, const QString &systemText)
     case FileError::NotRegularFile:
         return QStringLiteral("その名前のものは普通のファイルではありません。");
     case FileError::TooLarge:
-        return QStringLiteral("ファイルが大きすぎます。");
+        return QStringLiteral("ファイルが大きすぎます(%1 MB まで)。")
+            .arg(MaxStoredFileSize / (1024 * 1024));
     case FileError::None:
     case FileError::Missing:
+    case FileError::Changed:
     case FileError::Other:
         break;
     }
@@ -54,6 +56,19 @@ QString describe(const SaveProblem &problem)
                               "「.conflict」の付いた名前で残します。\n"
                               "「保存しない」: ほかで変更された内容がそのまま残ります。")
             .arg(problem.fileName);
+    case SaveProblem::Kind::DeletedElsewhere:
+        return QStringLiteral("「%1」は、開いた後にほかのプログラムで削除されました。\n"
+                              "「このまま保存」: 画面の内容でファイルを作り直します。\n"
+                              "「保存しない」: ファイルは削除されたままです。")
+            .arg(problem.fileName);
+    case SaveProblem::Kind::KeptAside:
+        return QStringLiteral("メモを「%1」に保存しました。保存の途中でほかのプログラムが"
+                              "書き込んだ内容は「%2」に残しました。")
+            .arg(problem.fileName, problem.detail);
+    case SaveProblem::Kind::NotDurable:
+        return QStringLiteral("メモを「%1」に保存しましたが、ディスクへの書き込みを確認できません"
+                              "でした(%2)。停電などがあると、前の内容に戻るおそれがあります。")
+            .arg(problem.fileName, problem.detail);
     case SaveProblem::Kind::Unencodable:
         return QStringLiteral("メモに保存できない文字があります: %1\n"
                               "このまま保存すると、これらの文字は「?」になります。")
@@ -91,6 +106,13 @@ QString describeLoadFailure(const MemoFile &file)
 
 SaveChoice askWithMessageBox(QWidget *window, const SaveProblem &problem)
 {
+    if (problem.isNotice()) {
+        QMessageBox box(QMessageBox::Information, window ? window->windowTitle() : QString(),
+                        describe(problem), QMessageBox::Ok, window);
+        box.setObjectName(QStringLiteral("SaveProblem"));
+        box.exec();
+        return SaveChoice::KeepEditing;
+    }
     QMessageBox box(QMessageBox::Warning, window ? window->windowTitle() : QString(),
                     describe(problem), QMessageBox::NoButton, window);
     box.setObjectName(QStringLiteral("SaveProblem"));

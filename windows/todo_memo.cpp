@@ -10,8 +10,9 @@
 
 namespace mbp {
 
-Todo::Todo(Clock today, SaveAsker ask, ReplaceAsker askReplace)
-    : MemoWindow(std::move(ask), QString(), QRect(8, 96, 329, 169)), m_today(std::move(today))
+Todo::Todo(Clock today, SaveAsker ask, const QString &folder, ReplaceAsker askReplace)
+    : MemoWindow(std::move(ask), QString(), QRect(8, 96, 329, 169), QRect(182, 56, 162, 38)),
+      m_today(std::move(today)), m_file(folder)
 {
     setObjectName(QStringLiteral("Todo"));
     keepTitleBarBlank(this); // no title, as designed
@@ -49,7 +50,7 @@ void Todo::Form_Load()
     const std::optional<TodoFile::Contents> stored = m_file.load();
     if (stored)
         m_text2->setText(stored->lastEntry);
-    if (stored || m_file.loadError() != FileError::None)
+    if (stored || m_file.loadError() != FileError::None || m_file.isReadOnly())
         showLoaded(stored ? stored->memo : QString());
     else
         recountVersions();

@@ -12,7 +12,8 @@ namespace mbp {
 class Todo : public MemoWindow {
     Q_OBJECT
 public:
-    explicit Todo(Clock today, SaveAsker ask = askWithMessageBox,
+    // folder: where "todo.dat" lies, as an absolute path; empty: the working directory.
+    explicit Todo(Clock today, SaveAsker ask = askWithMessageBox, const QString &folder = {},
                   ReplaceAsker askReplace = askReplaceWithMessageBox);
 
     // Loads the stored to-do memo; a missing or short file leaves the design contents.

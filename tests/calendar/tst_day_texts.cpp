@@ -11,6 +11,8 @@ private Q_SLOTS:
     void tooltip();
     void spokenName_data();
     void spokenName();
+    void dayOfCell_data();
+    void dayOfCell();
 };
 
 void TestDayTexts::tooltip_data()
@@ -70,6 +72,27 @@ void TestDayTexts::spokenName()
     QFETCH(QString, holiday);
     QFETCH(QString, spoken);
     QCOMPARE(spokenDayName(month, day, holiday), spoken);
+}
+
+// Which day's memo a double-click on a cell opens.
+void TestDayTexts::dayOfCell_data()
+{
+    QTest::addColumn<QString>("cellText");
+    QTest::addColumn<int>("day");
+
+    // clang-format off
+    QTest::newRow("first")       << "1"  << 1;
+    QTest::newRow("two digits")  << "12" << 12;
+    QTest::newRow("last")        << "31" << 31;
+    QTest::newRow("empty cell")  << ""   << 0;
+    // clang-format on
+}
+
+void TestDayTexts::dayOfCell()
+{
+    QFETCH(QString, cellText);
+    QFETCH(int, day);
+    QCOMPARE(mbp::dayOfCell(cellText), day);
 }
 
 QTEST_APPLESS_MAIN(TestDayTexts)

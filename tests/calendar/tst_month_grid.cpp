@@ -25,6 +25,8 @@ private Q_SLOTS:
     void clearingGivesWeekdayColours();
     void todayMark_data();
     void todayMark();
+    void colours_data();
+    void colours();
 };
 
 // Day d of every month of years 1..9999 stands in cell s + d, s its weekday from Monday, and
@@ -80,6 +82,7 @@ void TestMonthGrid::todayMark_data()
     QTest::newRow("same month, other year")       << 2006 << 7 << QDate(2005, 7, 12) << 0;
     QTest::newRow("same year, other month")       << 2005 << 8 << QDate(2005, 7, 12) << 0;
     QTest::newRow("holiday today: New Year")      << 2006 << 1 << QDate(2006, 1, 1)  << 7;
+    QTest::newRow("holiday today on a Sunday")    << 2007 << 12 << QDate(2007, 12, 23) << 28;
     // clang-format on
 }
 
@@ -98,9 +101,40 @@ void TestMonthGrid::todayMark()
     QCOMPARE(greenCells(grid), 1);
     QCOMPARE(grid.cell(greenCell).colour, CellColour::Green);
     QCOMPARE(grid.cell(greenCell).text, QString::number(today.day()));
-    // The today mark recolours and never takes away a holiday's name.
+    // The today mark recolours today's cell and nothing else: it never takes away a holiday's
+    // name, nor the red of the substitute holiday that today's holiday brings.
     const MonthGrid unmarked = calender(y, m, farAway);
     QCOMPARE(grid.cell(greenCell).tooltip, unmarked.cell(greenCell).tooltip);
+    for (int n = 1; n <= MonthGrid::CellCount; ++n)
+        if (n != greenCell)
+            QCOMPARE(grid.cell(n), unmarked.cell(n));
+}
+
+void TestMonthGrid::colours_data()
+{
+    QTest::addColumn<CellColour>("colour");
+    QTest::addColumn<int>("red");
+    QTest::addColumn<int>("green");
+    QTest::addColumn<int>("blue");
+
+    // clang-format off
+    QTest::newRow("weekdays black")          << CellColour::Black << 0   << 0   << 0;
+    QTest::newRow("Saturdays blue")          << CellColour::Blue  << 0   << 0   << 255;
+    QTest::newRow("Sundays and holidays red") << CellColour::Red  << 255 << 0   << 0;
+    QTest::newRow("today green")             << CellColour::Green << 0   << 255 << 0;
+    // clang-format on
+}
+
+void TestMonthGrid::colours()
+{
+    QFETCH(CellColour, colour);
+    QFETCH(int, red);
+    QFETCH(int, green);
+    QFETCH(int, blue);
+    const unsigned rgb = rgbOf(colour);
+    QCOMPARE(int(rgb >> 16), red);
+    QCOMPARE(int(rgb >> 8 & 0xff), green);
+    QCOMPARE(int(rgb & 0xff), blue);
 }
 
 QTEST_GUILESS_MAIN(TestMonthGrid)

@@ -293,7 +293,7 @@ class Desktop:
         self.run("wmctrl", "-i", "-c", hex(wid))
 
 
-def start(desktop, prefix, workdir, command=None, extra_env=None):
+def start(desktop, prefix, workdir, command=None, extra_env=None, stderr=None):
     """Starts the installed program, or command as found on a PATH that leads with PREFIX/bin."""
     bindir = os.path.join(prefix, "bin")
     env = dict(desktop.env)
@@ -305,7 +305,7 @@ def start(desktop, prefix, workdir, command=None, extra_env=None):
         found = shutil.which(command[0], path=env["PATH"])
         check(found and os.path.dirname(found) == bindir,
               f"{command[0]} is not installed in {bindir} (found {found})")
-    proc = subprocess.Popen(list(command), cwd=workdir, env=env)
+    proc = subprocess.Popen(list(command), cwd=workdir, env=env, stderr=stderr)
     desktop.programs.append(proc)
     return proc
 
@@ -541,6 +541,172 @@ def terminate_saves_typed_memo(desktop, prefix, work):
     check(stored == b"2250,1800\r\n", f"mossbirchpad.ini holds {stored!r}")
 
 
+def wait_exit_within(proc, seconds, what):
+    """Waits for the program to end by itself within seconds, with status 0."""
+    try:
+        code = proc.wait(seconds)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"the process was still running {seconds} s after {what}")
+    check(code == 0, f"the program exited with {code} after {what}")
+
+
+def recovered_file(work, day):
+    return os.path.join(work, f" {day.year}年 {day.month}月 {day.day}日の予定.recovered.txt")
+
+
+@case
+def terminate_ends_with_an_unstorable_memo(desktop, prefix, work):
+    """A logout while the memo holds what Shift_JIS cannot store: the program ends within 5 s
+    with status 0, asking nothing, and the memo is on disk whole in UTF-8."""
+    day = datetime.date.today().replace(day=15)
+    proc = start(desktop, prefix, work)
+    calendar = desktop.shown_window(proc, "the calendar window")
+    memo = memo_window(desktop, proc, calendar, day)
+    desktop.run("xdotool", "type", "--delay", "20", "party ")
+    # xdotool types a character missing from the keymap by remapping a key on the fly, and
+    # the first such key is sometimes lost: three, of which at least one arrives.
+    desktop.run("xdotool", "type", "--delay", "60", "🎉🎉🎉")
+    settle(desktop, memo)
+    # A session manager that grows impatient sends a second one.
+    proc.terminate()
+    proc.terminate()
+    wait_exit_within(proc, 5, "SIGTERM with an emoji in the memo")
+    kept_files = sorted(name for name in os.listdir(work) if "recovered" in name)
+    check(len(kept_files) == 1, f"the memo was kept in {kept_files}")
+    kept = read_bytes(recovered_file(work, day)).decode("utf-8")
+    check(kept.startswith("party 🎉") and set(kept[6:]) == {"🎉"},
+          f"the recovery file holds {kept!r}")
+    check(not os.path.exists(memo_file(work, day)), "the memo file was written with '?' in it")
+
+
+@case
+def terminate_ends_while_a_question_is_open(desktop, prefix, work):
+    """A logout while the memo window asks about a memo it cannot store: the question goes
+    away unanswered, the program ends within 5 s with status 0, and the memo is kept."""
+    day = datetime.date.today().replace(day=15)
+    proc = start(desktop, prefix, work)
+    calendar = desktop.shown_window(proc, "the calendar window")
+    memo = memo_window(desktop, proc, calendar, day)
+    desktop.run("xdotool", "type", "--delay", "20", "party ")
+    desktop.run("xdotool", "type", "--delay", "60", "🎉🎉🎉")
+    settle(desktop, memo)
+    desktop.run("xdotool", "key", "ctrl+w")
+    desktop.shown_window(proc, "the question about the memo",
+                         lambda wid: wid not in (calendar, memo))
+    proc.terminate()
+    wait_exit_within(proc, 5, "SIGTERM with a question open")
+    kept = read_bytes(recovered_file(work, day)).decode("utf-8")
+    check(kept.startswith("party 🎉") and set(kept[6:]) == {"🎉"},
+          f"the recovery file holds {kept!r}")
+
+
+@case
+def terminate_ends_with_a_memo_changed_elsewhere(desktop, prefix, work):
+    """A logout after another program changed the memo file: the program ends within 5 s with
+    status 0, the other version stays in the file and the typed one is kept beside it."""
+    day = datetime.date.today().replace(day=15)
+    path = memo_file(work, day)
+    with open(path, "wb") as f:
+        f.write(b'"first"\r\n')
+    proc = start(desktop, prefix, work)
+    calendar = desktop.shown_window(proc, "the calendar window")
+    memo = memo_window(desktop, proc, calendar, day)
+    # A sync tool's temporary file and rename, while the window shows the first version.
+    elsewhere = b'"from the phone"\r\n'
+    with open(path + ".tmp", "wb") as f:
+        f.write(elsewhere)
+    os.rename(path + ".tmp", path)
+    desktop.run("xdotool", "key", "ctrl+End")
+    desktop.run("xdotool", "type", "--delay", "20", " mine")
+    settle(desktop, memo)
+    proc.terminate()
+    wait_exit_within(proc, 5, "SIGTERM with a memo file changed elsewhere")
+    stored = read_bytes(path)
+    check(stored == elsewhere, f"the memo file holds {stored!r}")
+    kept = read_bytes(recovered_file(work, day)).decode("utf-8")
+    check(kept == "first mine", f"the recovery file holds {kept!r}")
+
+
+@case
+def folder_made_again_is_used_again(desktop, prefix, work):
+    """The calendar's folder is removed and made again at the same path while it runs (a sync
+    tool, a restore from a backup): what is kept at the end goes to the folder made again."""
+    day = datetime.date.today().replace(day=15)
+    state = os.path.join(os.path.dirname(work), "state")
+    proc = start(desktop, prefix, work, extra_env={"XDG_STATE_HOME": state})
+    calendar = desktop.shown_window(proc, "the calendar window")
+    memo = memo_window(desktop, proc, calendar, day)
+    desktop.run("xdotool", "type", "--delay", "20", "first")
+    path = memo_file(work, day)
+    wait_for("the quiet save", lambda: os.path.exists(path) and read_bytes(path) == b'"first"\r\n')
+    shutil.rmtree(work)
+    os.mkdir(work)
+    desktop.run("xdotool", "type", "--delay", "20", " second")
+    settle(desktop, memo)
+    proc.terminate()
+    wait_exit_within(proc, 5, "SIGTERM after the folder was made again")
+    kept = read_bytes(recovered_file(work, day)).decode("utf-8")
+    check(kept == "first second", f"the recovery file holds {kept!r}")
+    check(os.path.exists(os.path.join(work, "mossbirchpad.ini")),
+          f"the position was not saved in the folder made again: {sorted(os.listdir(work))}")
+
+
+@case
+def folder_gone_keeps_the_memo_in_the_state_folder(desktop, prefix, work):
+    """The calendar's folder is removed for good while a memo is typed: at a logout the text
+    goes whole to the state folder, and standard error names the file it went to."""
+    day = datetime.date.today().replace(day=15)
+    state = os.path.join(os.path.dirname(work), "state")
+    proc = start(desktop, prefix, work, extra_env={"XDG_STATE_HOME": state},
+                 stderr=subprocess.PIPE)
+    calendar = desktop.shown_window(proc, "the calendar window")
+    memo = memo_window(desktop, proc, calendar, day)
+    shutil.rmtree(work)
+    desktop.run("xdotool", "type", "--delay", "20", "dentist 10:00")
+    settle(desktop, memo)
+    proc.terminate()
+    wait_exit_within(proc, 5, "SIGTERM with the folder gone")
+    errors = proc.stderr.read().decode("utf-8", "replace")
+    kept = os.path.join(state, "mossbirchpad", os.path.basename(recovered_file(work, day)))
+    check(read_bytes(kept).decode("utf-8") == "dentist 10:00",
+          f"the state folder holds {sorted(os.listdir(os.path.dirname(kept)))}")
+    check(kept in errors, f"standard error does not name {kept}: {errors!r}")
+    check(not os.path.exists(work), "the removed folder was made again")
+
+
+@case
+def kill_after_steady_typing_loses_only_the_last_seconds(desktop, prefix, work):
+    """Typing without a pause for 12 s, then a kill -9: everything typed up to about 5 s
+    before the kill is in the file."""
+    day = datetime.date.today().replace(day=15)
+    proc = start(desktop, prefix, work)
+    calendar = desktop.shown_window(proc, "the calendar window")
+    memo_window(desktop, proc, calendar, day)
+    typed = []  # (when it was sent, the key)
+    start_time = time.monotonic()
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    while time.monotonic() - start_time < 12:
+        key = letters[len(typed) % len(letters)]
+        desktop.run("xdotool", "key", key)
+        typed.append((time.monotonic(), key))
+        time.sleep(0.15)  # the typing's own pace
+    proc.kill()
+    killed = time.monotonic()
+    proc.wait(TIMEOUT)
+    text = "".join(key for _, key in typed)
+    stored = read_bytes(memo_file(work, day))
+    check(stored.startswith(b'"') and stored.endswith(b'"\r\n'), f"the file holds {stored!r}")
+    saved = stored[1:-3].decode("ascii")
+    check(text.startswith(saved), f"the file holds {saved!r}, not a start of {text!r}")
+    # At most 5 s after the first key not yet saved, and a moment for the save itself.
+    due = sum(1 for when, _ in typed if when < killed - 6)
+    check(len(saved) >= due, f"{len(saved)} of {len(text)} keys saved; those typed more than "
+          f"6 s before the kill were {due}")
+    lost_for = killed - typed[len(saved)][0] if len(saved) < len(typed) else 0
+    print(f"{len(saved)} of {len(text)} keys saved; the first lost one was typed "
+          f"{lost_for:.1f} s before the kill")
+
+
 @case
 def second_start_raises_the_first(desktop, prefix, work):
     """A second start in the same directory brings the first calendar forward and ends."""
@@ -569,6 +735,22 @@ def second_start_raises_the_first(desktop, prefix, work):
     check(first.poll() is None, "the first calendar ended")
     listed = sorted(os.listdir(work))
     check(listed == [], f"the working directory holds {listed}: the lock belongs elsewhere")
+
+
+@case
+def second_start_from_another_environment_ends(desktop, prefix, work):
+    """A start from a terminal may see another XDG_RUNTIME_DIR than the launcher's, or none:
+    it still shares the folder with the running calendar, and ends."""
+    first = start(desktop, prefix, work)
+    calendar = desktop.shown_window(first, "the calendar window")
+    elsewhere = os.path.join(os.path.dirname(work), "other-runtime")
+    os.mkdir(elsewhere, 0o700)
+    for runtime in (elsewhere, ""):
+        second = start(desktop, prefix, work, extra_env={"XDG_RUNTIME_DIR": runtime})
+        wait_exit(second, f"a second start in the same directory with XDG_RUNTIME_DIR={runtime!r}")
+    check(first.poll() is None, "the first calendar ended")
+    check(desktop.managed_windows(first.pid) == [calendar],
+          "the first calendar opened or lost windows")
 
 
 @case

@@ -18,7 +18,9 @@ private Q_SLOTS:
     void secondStartInTheSameDirectoryAsksTheFirst();
     void otherDirectoriesRunSideBySide();
     void socketOfAKilledCalendarIsTakenOver();
-    void noRuntimeDirectoryRunsUnguarded();
+    void oneCalendarPerFolderWhateverTheRuntimeDirectory_data();
+    void oneCalendarPerFolderWhateverTheRuntimeDirectory();
+    void aFolderIsFreeAgainWhenItsCalendarEnds();
 
 private:
     QTemporaryDir runtime;
@@ -74,12 +76,51 @@ void TestSingleInstance::socketOfAKilledCalendarIsTakenOver()
     QCOMPARE(next.claim(), SingleInstance::Claim::First);
 }
 
-void TestSingleInstance::noRuntimeDirectoryRunsUnguarded()
+void TestSingleInstance::oneCalendarPerFolderWhateverTheRuntimeDirectory_data()
 {
-    SingleInstance unguarded(QString(), work.path());
-    QCOMPARE(unguarded.claim(), SingleInstance::Claim::Unknown);
-    SingleInstance tooLong(runtime.path() + u"/"_s + QString(120, u'x'), work.path());
-    QCOMPARE(tooLong.claim(), SingleInstance::Claim::Unknown);
+    QTest::addColumn<QString>("firstRuntime"); // "mine", "other" or "" for none
+    QTest::addColumn<QString>("secondRuntime");
+
+    // clang-format off
+    QTest::newRow("the first with one, the second without") << "mine" << "";
+    QTest::newRow("the first without, the second with one") << ""     << "mine";
+    QTest::newRow("each with a runtime directory of its own") << "mine" << "other";
+    QTest::newRow("neither with one")                         << ""     << "";
+    QTest::newRow("a path too long for a socket")             << "long" << "mine";
+    // clang-format on
+}
+
+// A start from a terminal and one from the launcher may see different environments; they
+// still share the folder, and so the memo files.
+void TestSingleInstance::oneCalendarPerFolderWhateverTheRuntimeDirectory()
+{
+    QFETCH(QString, firstRuntime);
+    QFETCH(QString, secondRuntime);
+
+    QTemporaryDir other;
+    const auto runtimeFor = [&](const QString &which) {
+        if (which == u"mine"_s)
+            return runtime.path();
+        if (which == u"other"_s)
+            return other.path();
+        if (which == u"long"_s)
+            return runtime.path() + u"/"_s + QString(120, u'x');
+        return QString();
+    };
+    SingleInstance first(runtimeFor(firstRuntime), work.path());
+    QCOMPARE(first.claim(), SingleInstance::Claim::First);
+    SingleInstance second(runtimeFor(secondRuntime), work.path());
+    QCOMPARE(second.claim(), SingleInstance::Claim::Answered);
+}
+
+void TestSingleInstance::aFolderIsFreeAgainWhenItsCalendarEnds()
+{
+    {
+        SingleInstance first(QString(), work.path());
+        QCOMPARE(first.claim(), SingleInstance::Claim::First);
+    }
+    SingleInstance next(QString(), work.path());
+    QCOMPARE(next.claim(), SingleInstance::Claim::First);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void roundTrip();
     void unencodable_data();
     void unencodable();
+    void typedPunctuation_data();
+    void typedPunctuation();
     void invalidBytes_data();
     void invalidBytes();
     void everyDecodedCharacterCanBeStoredAgain();
@@ -61,17 +63,15 @@ void TestCp932Codec::unencodable_data()
 
     // clang-format off
     // glibc maps these one way only: they would come back as other characters.
-    QTest::newRow("wave dash U+301C, back as U+FF5E")  << u"〜"_s  << u"〜"_s << QByteArray("?");
-    QTest::newRow("minus sign U+2212, back as U+FF0D") << u"−"_s  << u"−"_s << QByteArray("?");
+    // glibc maps these one way only, and what they would come back as is another key.
     QTest::newRow("yen sign U+00A5, back as 5C")       << u"¥5"_s << u"¥"_s << QByteArray("?5");
     QTest::newRow("overline U+203E, back as 7E")       << u"‾"_s  << u"‾"_s << QByteArray("?");
-    QTest::newRow("em dash U+2014, back as U+2015")    << u"—"_s  << u"—"_s << QByteArray("?");
     // Not in the table at all.
     QTest::newRow("accented letter")                   << u"café"_s << u"é"_s << QByteArray("caf?");
     QTest::newRow("emoji: one ? for the pair")         << u"a😀b"_s << u"😀"_s << QByteArray("a?b");
     QTest::newRow("kanji outside the BMP")             << u"𠮷野家"_s << u"𠮷"_s << QByteArray::fromHex("3F 96 EC 89 C6");
     QTest::newRow("lone surrogate")                    << QString(QChar(0xD800)) << QString(QChar(0xD800)) << QByteArray("?");
-    QTest::newRow("each character once, in order")     << u"〜x−〜😀−"_s << u"〜−😀"_s << QByteArray("?x????");
+    QTest::newRow("each character once, in order")     << u"¥x‾¥😀‾〜"_s << u"¥‾😀"_s << QByteArray::fromHex("3F 78 3F 3F 3F 3F 81 60");
     // clang-format on
 }
 
@@ -84,6 +84,39 @@ void TestCp932Codec::unencodable()
     const cp932::Encoded encoded = cp932::encode(text);
     QCOMPARE(encoded.unencodable, reported);
     QCOMPARE(encoded.bytes, replaced);
+}
+
+// What Japanese input methods on Linux type for these keys is stored in the bytes a Windows
+// user typing the same text stores, without a question, and reads back as Windows shows it.
+void TestCp932Codec::typedPunctuation_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("back");
+
+    // clang-format off
+    QTest::newRow("wave dash U+301C")            << u"10時〜12時"_s << QByteArray::fromHex("31 30 8E 9E 81 60 31 32 8E 9E") << u"10時～12時"_s;
+    QTest::newRow("double vertical line U+2016") << u"‖"_s << QByteArray::fromHex("81 61") << u"∥"_s;
+    QTest::newRow("minus sign U+2212")           << u"−3"_s << QByteArray::fromHex("81 7C 33") << u"－3"_s;
+    QTest::newRow("em dash U+2014")              << u"—"_s << QByteArray::fromHex("81 5C") << u"―"_s;
+    QTest::newRow("cent sign U+00A2")            << u"¢"_s << QByteArray::fromHex("81 91") << u"￠"_s;
+    QTest::newRow("pound sign U+00A3")           << u"£"_s << QByteArray::fromHex("81 92") << u"￡"_s;
+    QTest::newRow("not sign U+00AC")             << u"¬"_s << QByteArray::fromHex("81 CA") << u"￢"_s;
+    // clang-format on
+}
+
+void TestCp932Codec::typedPunctuation()
+{
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, back);
+
+    const cp932::Encoded encoded = cp932::encode(typed);
+    QCOMPARE(encoded.unencodable, QString());
+    QCOMPARE(encoded.bytes.toHex(' '), stored.toHex(' '));
+    const cp932::Decoded decoded = cp932::decode(encoded.bytes);
+    QCOMPARE(decoded.text, back);
+    QVERIFY(decoded.clean);
 }
 
 void TestCp932Codec::invalidBytes_data()

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void overviewSeesEveryChange_data();
     void overviewSeesEveryChange();
     void unchangedDirectoryIsNotReadAgain();
+    void folderMadeAgainIsUsedAgain();
 
 private:
     std::optional<ScratchFolder> scratch;
@@ -198,6 +199,7 @@ void TestMemoOverview::overviewSeesEveryChange_data()
     QTest::newRow("removed")                << "remove"          << ""     << "";
     QTest::newRow("renamed away")           << "rename away"     << ""     << "";
     QTest::newRow("renamed into place")     << "rename in"       << "aaaa" << "moved";
+    QTest::newRow("moved in from elsewhere") << "move in"        << "aaaa" << "moved";
     QTest::newRow("replaced by a FIFO")     << "fifo"            << ""     << "";
     QTest::newRow("saved by the program")   << "save"            << "saved" << "";
     QTest::newRow("other working directory") << "chdir"          << "elsewhere" << "";
@@ -233,6 +235,12 @@ void TestMemoOverview::overviewSeesEveryChange()
     } else if (change == u"rename in"_s) {
         writeBytes(u"incoming"_s, "\"moved\"\r\n");
         QVERIFY(QFile::rename(u"incoming"_s, memoOf(2026, 12, 14)));
+    } else if (change == u"move in"_s) {
+        // Made in another folder, so this one sees nothing but the move's arrival.
+        writeBytes(other.filePath(u"incoming"_s), "\"moved\"\r\n");
+        QCOMPARE(::rename(QFile::encodeName(other.filePath(u"incoming"_s)).constData(),
+                          QFile::encodeName(memoOf(2026, 12, 14)).constData()),
+                 0);
     } else if (change == u"fifo"_s) {
         QVERIFY(QFile::remove(file13));
         QCOMPARE(::mkfifo(QFile::encodeName(file13).constData(), 0600), 0);
@@ -268,6 +276,29 @@ void TestMemoOverview::unchangedDirectoryIsNotReadAgain()
     const qint64 after = bytesReadSoFar();
     // Only /proc/self/io's own few lines, far less than one memo's head.
     QVERIFY2(after - before < 200, qPrintable(u"%1 bytes read"_s.arg(after - before)));
+}
+
+// The working directory keeps pointing at a removed folder; the memos are in the one made
+// again at the same path.
+void TestMemoOverview::folderMadeAgainIsUsedAgain()
+{
+    const QString folder = QDir::current().filePath(u"calendar"_s);
+    QVERIFY(QDir().mkdir(folder));
+    writeBytes(folder + u'/' + memoOf(2026, 12, 13), "\"aaaa\"\r\n");
+    QVERIFY(QDir::setCurrent(folder));
+    MemoOverview overview;
+    overview.setFolder(folder);
+    QCOMPARE(overview.firstLines(2026, 12), (QMap<int, QString>{{13, u"aaaa"_s}}));
+
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkdir(folder));
+    writeBytes(folder + u'/' + memoOf(2026, 12, 14), "\"again\"\r\n");
+    QCOMPARE(overview.firstLines(2026, 12), (QMap<int, QString>{{14, u"again"_s}}));
+    QCOMPARE(memoFirstLines(2026, 12, folder), (QMap<int, QString>{{14, u"again"_s}}));
+    // And the new folder is the one watched.
+    writeBytes(folder + u'/' + memoOf(2026, 12, 15), "\"later\"\r\n");
+    QCOMPARE(overview.firstLines(2026, 12),
+             (QMap<int, QString>{{14, u"again"_s}, {15, u"later"_s}}));
 }
 
 QTEST_GUILESS_MAIN(TestMemoOverview)

@@ -148,7 +148,7 @@ void TestRecordFile::writeFixtures()
     for (RecordValue &value : values)
         targets.append(&value);
     const ReadResult read = RecordFile::readRecord(fileName, targets);
-    QVERIFY2(read.ok, qPrintable(read.error));
+    QVERIFY(read.ok);
     QVERIFY(read.decodedCleanly);
     for (qsizetype i = 0; i < items.size(); ++i)
         QCOMPARE(describe(values[i]), describe(readBackAs(items[i])));
@@ -230,7 +230,6 @@ void TestRecordFile::readCases()
 
     const ReadResult read = RecordFile::readRecord(fileName, targets);
     QCOMPARE(read.ok, ok);
-    QCOMPARE(read.error.isEmpty(), ok);
     QVERIFY(read.decodedCleanly);
     QCOMPARE(QFile::exists(fileName), exists);
 
@@ -255,11 +254,11 @@ void TestRecordFile::unencodableRefusedThenReplaced()
 {
     const QByteArray earlier("\"old memo\"\r\n");
     writeBytes(u"memo.dat"_s, earlier);
-    const QList<RecordItem> items{QDate(2005, 7, 12), u"wave〜, 😀"_s, u"〜 again"_s};
+    const QList<RecordItem> items{QDate(2005, 7, 12), u"wave¥, 😀"_s, u"¥ again"_s};
 
     const WriteResult refused = RecordFile::writeRecord(u"memo.dat"_s, items);
     QCOMPARE(refused.status, WriteResult::Status::Unencodable);
-    QCOMPARE(refused.unencodable, u"〜😀"_s);
+    QCOMPARE(refused.unencodable, u"¥😀"_s);
     QCOMPARE(fileBytes(u"memo.dat"_s), earlier);
 
     QVERIFY(!RecordFile::writeRecord(u"new.dat"_s, items).ok());
@@ -268,7 +267,7 @@ void TestRecordFile::unencodableRefusedThenReplaced()
     const WriteResult replaced =
         RecordFile::writeRecord(u"memo.dat"_s, items, RecordFile::Unencodable::Replace);
     QVERIFY2(replaced.ok(), qPrintable(replaced.error));
-    QCOMPARE(replaced.unencodable, u"〜😀"_s);
+    QCOMPARE(replaced.unencodable, u"¥😀"_s);
     QCOMPARE(fileBytes(u"memo.dat"_s), QByteArray("#2005-07-12#,\"wave?, ?\",\"? again\"\r\n"));
 }
 
@@ -315,10 +314,9 @@ void TestRecordFile::fullDiskKeepsEarlierFile_data()
 {
     QTest::addColumn<qsizetype>("memoSize");
 
-    // Files may grow to 4 KiB. A small memo stays in Qt's buffer until the last flush; a big
-    // one fails in write() already.
-    QTest::newRow("fails in the final flush") << qsizetype(6000);
-    QTest::newRow("fails while writing") << qsizetype(100000);
+    // Files may grow to 4 KiB: the first part of the memo is written, the rest refused.
+    QTest::newRow("just over the limit") << qsizetype(6000);
+    QTest::newRow("far over the limit") << qsizetype(100000);
 }
 
 void TestRecordFile::fullDiskKeepsEarlierFile()

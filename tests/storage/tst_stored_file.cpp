@@ -2,6 +2,7 @@
 
 #include "child_process.h"
 #include "file_bytes.h"
+#include "injected_faults.h"
 #include "scratch_folder.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 
 #include <cerrno>
 
-#include <dlfcn.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,21 +19,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace mbp;
-
-// A disk that reports its error only when the data is synced: this test's own fdatasync,
-// which the library's calls reach instead of the C library's.
-static bool failNextSync = false;
-extern "C" int fdatasync(int fd)
-{
-    if (failNextSync) {
-        failNextSync = false;
-        errno = EIO;
-        return -1;
-    }
-    using Sync = int (*)(int);
-    static const auto real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fdatasync"));
-    return real(fd);
-}
 
 namespace {
 
@@ -59,6 +44,13 @@ private Q_SLOTS:
     void replaceLeavesOtherKindsAlone();
     void replaceFollowsALinkAndKeepsPermissions();
     void failedSyncIsAFailedSave();
+    void failedFolderSyncIsStoredNotYetDurable();
+    void linksStayLinks_data();
+    void linksStayLinks();
+    void ownerAndGroupAreKept();
+    void fileNobodyMayWriteIsLeftAlone();
+    void replacementKeepsAVersionItDidNotSee_data();
+    void replacementKeepsAVersionItDidNotSee();
     void fullDiskKeepsEarlierFile();
     void vanishedFolderIsNamed();
     void staleTemporariesAreRemoved();
@@ -131,15 +123,17 @@ void TestStoredFile::readsOnlyRegularFiles()
     QCOMPARE(QFileInfo(name).exists(), kind != u"missing"_s); // reading creates nothing
 }
 
+// Files of up to 4 MiB are read; anything larger is no memo this program wrote.
 void TestStoredFile::readRefusesLargeFiles()
 {
+    const qint64 fourMiB = 4 * 1024 * 1024;
     QFile file(u"big.dat"_s);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.resize(MaxStoredFileSize));
+    QVERIFY(file.resize(fourMiB));
     file.close();
-    QCOMPARE(readStoredFile(u"big.dat"_s).bytes.size(), MaxStoredFileSize);
+    QCOMPARE(readStoredFile(u"big.dat"_s).bytes.size(), fourMiB);
 
-    QVERIFY(file.resize(MaxStoredFileSize + 1));
+    QVERIFY(file.resize(fourMiB + 1));
     const FileContents read = readStoredFile(u"big.dat"_s);
     QCOMPARE(read.status.error, FileError::TooLarge);
     QVERIFY(read.bytes.isEmpty());
@@ -184,12 +178,145 @@ void TestStoredFile::failedSyncIsAFailedSave()
 {
     writeBytes(u"memo.dat"_s, "\"old\"\r\n");
     failNextSync = true;
-    const FileStatus status = replaceStoredFile(u"memo.dat"_s, "\"new\"\r\n");
+    const StoreStatus status = replaceStoredFile(u"memo.dat"_s, "\"new\"\r\n");
     QVERIFY(!failNextSync); // the save did sync
     QCOMPARE(status.error, FileError::Other);
     QVERIFY(!status.systemText.isEmpty());
     QCOMPARE(fileBytes(u"memo.dat"_s), QByteArray("\"old\"\r\n"));
     QCOMPARE(everything(), QStringList{u"memo.dat"_s});
+}
+
+// Once renamed, the new file is in place: a failed folder sync does not undo that, and a
+// caller that took it for a failed save would think its own text a change made elsewhere.
+void TestStoredFile::failedFolderSyncIsStoredNotYetDurable()
+{
+    writeBytes(u"memo.dat"_s, "\"old\"\r\n");
+    failNextDirectorySync = true;
+    const StoreStatus status = replaceStoredFile(u"memo.dat"_s, "\"new\"\r\n");
+    QVERIFY(!failNextDirectorySync); // the folder was synced
+    QVERIFY(status.ok());
+    QVERIFY(!status.durable);
+    QVERIFY(!status.systemText.isEmpty());
+    QCOMPARE(fileBytes(u"memo.dat"_s), QByteArray("\"new\"\r\n"));
+
+    QVERIFY(replaceStoredFile(u"memo.dat"_s, "\"next\"\r\n").durable);
+}
+
+void TestStoredFile::linksStayLinks_data()
+{
+    QTest::addColumn<QString>("link");   // where the link points, from the folder
+    QTest::addColumn<QString>("target"); // the file that ends up written; empty: none
+    QTest::addColumn<int>("error");
+
+    // clang-format off
+    QTest::newRow("to a file")                     << "sync/todo.dat" << "sync/todo.dat" << int(FileError::None);
+    QTest::newRow("dangling, its folder exists")   << "sync/new.dat"  << "sync/new.dat"  << int(FileError::None);
+    QTest::newRow("dangling, absolute path")       << "<abs>sync/new.dat" << "sync/new.dat" << int(FileError::None);
+    QTest::newRow("dangling through a second link") << "hop.dat"      << "sync/far.dat"  << int(FileError::None);
+    QTest::newRow("dangling, its folder missing")  << "gone/new.dat"  << ""              << int(FileError::FolderGone);
+    QTest::newRow("a loop of links")               << "loop.dat"      << ""              << int(FileError::Other);
+    // clang-format on
+}
+
+void TestStoredFile::linksStayLinks()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(int, error);
+
+    QVERIFY(QDir().mkdir(u"sync"_s));
+    writeBytes(u"sync/todo.dat"_s, "old");
+    QVERIFY(QFile::link(u"sync/far.dat"_s, u"hop.dat"_s));
+    QVERIFY(QFile::link(u"loop.dat"_s, u"loop.dat"_s) || symlink("loop.dat", "loop.dat") == 0);
+    if (link.startsWith(u"<abs>"_s))
+        link = scratch->filePath(link.mid(5));
+    QCOMPARE(symlink(QFile::encodeName(link).constData(), "memo.dat"), 0);
+
+    const StoreStatus status = replaceStoredFile(u"memo.dat"_s, "new");
+    QCOMPARE(int(status.error), error);
+    QVERIFY(QFileInfo(u"memo.dat"_s).isSymLink());
+    QCOMPARE(QFile::symLinkTarget(u"memo.dat"_s), QFileInfo(link).absoluteFilePath());
+    if (!target.isEmpty())
+        QCOMPARE(fileBytes(target), QByteArray("new"));
+}
+
+// Saved by root, a user's memo stays the user's, or its owner could no longer read it.
+void TestStoredFile::ownerAndGroupAreKept()
+{
+    if (geteuid() != 0)
+        QSKIP("giving a file to another user needs root");
+    writeBytes(u"memo.dat"_s, "old");
+    QCOMPARE(chown("memo.dat", 65534, 65534), 0);
+    QCOMPARE(chmod("memo.dat", 0600), 0);
+    QVERIFY(replaceStoredFile(u"memo.dat"_s, "new").ok());
+    struct stat st;
+    QCOMPARE(stat("memo.dat", &st), 0);
+    QCOMPARE(st.st_uid, uid_t(65534));
+    QCOMPARE(st.st_gid, gid_t(65534));
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    QCOMPARE(fileBytes(u"memo.dat"_s), QByteArray("new"));
+}
+
+// The rename would pass over a read-only file's mode, root or not.
+void TestStoredFile::fileNobodyMayWriteIsLeftAlone()
+{
+    writeBytes(u"memo.dat"_s, "old");
+    QCOMPARE(chmod("memo.dat", 0444), 0);
+    QVERIFY(!mayReplace(u"memo.dat"_s));
+    QCOMPARE(replaceStoredFile(u"memo.dat"_s, "new").error, FileError::NoPermission);
+    QCOMPARE(fileBytes(u"memo.dat"_s), QByteArray("old"));
+    QCOMPARE(everything(), QStringList{u"memo.dat"_s});
+    QVERIFY(mayReplace(u"not yet.dat"_s));
+}
+
+void TestStoredFile::replacementKeepsAVersionItDidNotSee_data()
+{
+    QTest::addColumn<QString>("folder");   // "swap", "no swap" or "no new names"
+    QTest::addColumn<QByteArray>("seen");  // what the caller saw there; "-": no file
+    QTest::addColumn<QByteArray>("there"); // what stands there at the save; "-": no file
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QByteArray>("keptAside"); // "-": nothing kept
+
+    // clang-format off
+    QTest::newRow("swap, as seen")               << "swap"    << QByteArray("old") << QByteArray("old")   << int(FileError::None)    << QByteArray("new") << QByteArray("-");
+    QTest::newRow("swap, new file as seen")      << "swap"    << QByteArray("-")   << QByteArray("-")     << int(FileError::None)    << QByteArray("new") << QByteArray("-");
+    QTest::newRow("swap, another version")       << "swap"    << QByteArray("old") << QByteArray("other") << int(FileError::None)    << QByteArray("new") << QByteArray("other");
+    QTest::newRow("swap, made meanwhile")        << "swap"    << QByteArray("-")   << QByteArray("other") << int(FileError::None)    << QByteArray("new") << QByteArray("other");
+    QTest::newRow("swap, deleted meanwhile")     << "swap"    << QByteArray("old") << QByteArray("-")     << int(FileError::None)    << QByteArray("new") << QByteArray("-");
+    QTest::newRow("no swap, as seen")            << "no swap" << QByteArray("old") << QByteArray("old")   << int(FileError::None)    << QByteArray("new") << QByteArray("-");
+    QTest::newRow("no swap, another version")    << "no swap" << QByteArray("old") << QByteArray("other") << int(FileError::Changed) << QByteArray("other") << QByteArray("-");
+    QTest::newRow("no swap, made meanwhile")     << "no swap" << QByteArray("-")   << QByteArray("other") << int(FileError::Changed) << QByteArray("other") << QByteArray("-");
+    QTest::newRow("no name for the other version") << "no new names" << QByteArray("old") << QByteArray("other") << int(FileError::Changed) << QByteArray("other") << QByteArray("-");
+    // clang-format on
+}
+
+void TestStoredFile::replacementKeepsAVersionItDidNotSee()
+{
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, seen);
+    QFETCH(QByteArray, there);
+    QFETCH(int, error);
+    QFETCH(QByteArray, after);
+    QFETCH(QByteArray, keptAside);
+
+    if (there != "-")
+        writeBytes(u"memo.dat"_s, there);
+    const SeenVersion seenVersion{seen != "-", seen == "-" ? QByteArray() : seen};
+    cannotSwap = folder == u"no swap"_s;
+    refuseNewNames = folder == u"no new names"_s;
+    const StoreStatus status = replaceStoredFile(u"memo.dat"_s, "new", &seenVersion);
+    cannotSwap = refuseNewNames = false;
+    QCOMPARE(int(status.error), error);
+    QCOMPARE(fileBytes(u"memo.dat"_s), after);
+    if (keptAside == "-") {
+        QCOMPARE(status.keptAside, QString());
+        QCOMPARE(everything(), QStringList{u"memo.dat"_s});
+    } else {
+        QCOMPARE(status.keptAside, u"memo.conflict.dat"_s);
+        QCOMPARE(fileBytes(u"memo.conflict.dat"_s), keptAside);
+        QCOMPARE(everything(), (QStringList{u"memo.conflict.dat"_s, u"memo.dat"_s}));
+    }
 }
 
 // A disk too small for the memo: a tmpfs of 16 KiB in a mount namespace of the child's own.
@@ -207,7 +334,7 @@ void TestStoredFile::fullDiskKeepsEarlierFile()
         const QString memo = small + u"/memo.dat"_s;
         if (!replaceStoredFile(memo, "\"old\"\r\n").ok())
             return false;
-        const FileStatus status = replaceStoredFile(memo, QByteArray(64 * 1024, 'x'));
+        const StoreStatus status = replaceStoredFile(memo, QByteArray(64 * 1024, 'x'));
         return status.error == FileError::DiskFull && readStoredFile(memo).bytes == "\"old\"\r\n" &&
                QDir(small).entryList(QDir::Files | QDir::Hidden) == QStringList{u"memo.dat"_s};
     });

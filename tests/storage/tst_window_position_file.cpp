@@ -26,6 +26,7 @@ private Q_SLOTS:
     void pixels();
     void topOutsideSixteenBitsIsNotSaved();
     void failedWriteIsReported();
+    void folderMadeAgainIsUsedAgain();
     void otherKindsOfFileAreIgnoredAndLeftAlone_data();
     void otherKindsOfFileAreIgnoredAndLeftAlone();
 
@@ -155,6 +156,25 @@ void TestWindowPositionFile::pixels()
     QCOMPARE(WindowPositionFile().loadPixels(), pixels);
     QCOMPARE(WindowPositionFile().savePixels(pixels), QString());
     QCOMPARE(fileBytes(file), savedAgain);
+}
+
+// The working directory keeps pointing at a removed folder; the position belongs in the one
+// made again at the same path.
+void TestWindowPositionFile::folderMadeAgainIsUsedAgain()
+{
+    const QString folder = scratch.filePath(QStringLiteral("calendar"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder));
+    WindowPositionFile position;
+    position.setFolder(folder);
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkdir(folder));
+    const QString error = position.save(4710, 3360);
+    QDir::setCurrent(previous);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(fileBytes(folder + QStringLiteral("/mossbirchpad.ini")), QByteArray("4710,3360\r\n"));
+    QCOMPARE(position.load(), QPoint(4710, 3360));
 }
 
 QTEST_GUILESS_MAIN(TestWindowPositionFile)

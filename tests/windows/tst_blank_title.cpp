@@ -18,7 +18,7 @@ class TestBlankTitle : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void qtAloneWritesTheProgramName();
+    void onlyTheWindowAskedForIsBlank();
     void todoTitleBarIsBlank();
     void blankAfterTheTitleIsSetAgain();
     void blankWhenShownAgain();
@@ -62,14 +62,22 @@ void TestBlankTitle::initTestCase()
     QVERIFY(scratch->isReady());
 }
 
-// The fault this is about: Qt fills an empty title with the program's name.
-void TestBlankTitle::qtAloneWritesTheProgramName()
+// Qt fills an empty title with the program's name, which is what a window manager shows. The
+// blank is for the window that asks for it: another untitled window keeps its name.
+void TestBlankTitle::onlyTheWindowAskedForIsBlank()
 {
+    QWidget kept;
+    keepTitleBarBlank(&kept);
+    kept.show();
     QWidget plain;
     plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&kept));
     QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    QVERIFY(QTest::qWaitFor([&] { return netWmName(&kept) == " "; }));
+    QCoreApplication::processEvents(); // anything still queued for the kept window
     QCOMPARE(netWmName(&plain), QCoreApplication::applicationName().toUtf8());
     QVERIFY(!netWmName(&plain).trimmed().isEmpty());
+    QCOMPARE(kept.windowTitle(), QString());
 }
 
 void TestBlankTitle::todoTitleBarIsBlank()

@@ -82,7 +82,6 @@ private Q_SLOTS:
     void currentMonthButtonReturnsToToday();
     void nextYearFromLeapFebruary();
     void marksDoNotOutliveTheirMonth();
-    void holidayTodayIsGreenWithName();
     void todayMovesOn_data();
     void todayMovesOn();
     void clockChecksCostNothingWhileIdle();
@@ -98,6 +97,8 @@ private Q_SLOTS:
     void wheel_data();
     void wheel();
     void buttonTooltipsNameTheirKeys();
+    void buttonsSayWhatTheyDo_data();
+    void buttonsSayWhatTheyDo();
     void dayCellsOfferToOpenTheirMemo_data();
     void dayCellsOfferToOpenTheirMemo();
     void dayCellHoldsAtMostTwoCharacters();
@@ -314,12 +315,13 @@ void TestCalendarWindow::nextYearFromLeapFebruary()
 
 void TestCalendarWindow::marksDoNotOutliveTheirMonth()
 {
-    // September 2009: 21 Monday Respect for the Aged Day, 22 citizens' holiday, 23 equinox.
+    // September 2009 has three holidays in a row (which ones is the holiday table's); June has
+    // none.
     CalendarDriver c(QDate(2009, 9, 1));
-    QCOMPARE(c.day(22)->toolTip(), QStringLiteral("国民の休日"));
-    QCOMPARE(c.day(22)->textColour(), red);
-    QCOMPARE(c.day(21)->toolTip(), QStringLiteral("敬老の日"));
-    QCOMPARE(c.day(23)->toolTip(), QStringLiteral("秋分の日"));
+    int named = 0;
+    for (int n = 1; n <= cellCount; ++n)
+        named += !c.cell(n)->toolTip().isEmpty() && c.cell(n)->textColour() == red;
+    QCOMPARE(named, 3);
     for (int i = 0; i < 3; ++i)
         c.click(control::previousMonth); // June
     QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2009年 6月"));
@@ -328,15 +330,6 @@ void TestCalendarWindow::marksDoNotOutliveTheirMonth()
         if ((n - 1) % 7 != 6)
             QVERIFY(c.cell(n)->textColour() != red);
     }
-}
-
-void TestCalendarWindow::holidayTodayIsGreenWithName()
-{
-    CalendarDriver c(QDate(2007, 12, 23)); // a Sunday holiday, with its substitute on Monday
-    QCOMPARE(c.day(23)->textColour(), green);
-    QCOMPARE(c.day(23)->toolTip(), QStringLiteral("天皇誕生日"));
-    QCOMPARE(c.day(24)->textColour(), red);
-    QCOMPARE(c.day(24)->toolTip(), QStringLiteral("振替休日"));
 }
 
 void TestCalendarWindow::todayMovesOn_data()
@@ -409,31 +402,64 @@ void TestCalendarWindow::todayMovesOn()
     QCOMPARE(c.greenDay(), green);
 }
 
-// Two running timers and nothing busier: one look a minute, one just after midnight. (The
-// folder's timer runs only after the folder changed.)
+// Left alone, the calendar looks at the clock again within a minute (a day that turns without a
+// midnight, after a resume or a change of the clock, shows that soon) and just after the next
+// midnight; in between it wakes for nothing.
 void TestCalendarWindow::clockChecksCostNothingWhileIdle()
 {
     CalendarDriver c(QDate(2005, 7, 12));
-    QList<QTimer *> timers = c.window.findChildren<QTimer *>();
-    timers.removeIf([](const QTimer *t) { return !t->isActive(); });
-    QCOMPARE(timers.size(), 2);
-    auto *minute = c.window.findChild<QTimer *>(control::todayCheck);
-    QVERIFY(minute && minute->isActive());
-    QCOMPARE(minute->interval(), 60 * 1000);
-    QCOMPARE(minute->timerType(), Qt::VeryCoarseTimer);
-    auto *midnight = c.window.findChild<QTimer *>(control::midnightCheck);
-    QVERIFY(midnight && midnight->isActive() && midnight->isSingleShot());
-    QCOMPARE(midnight->timerType(), Qt::VeryCoarseTimer);
+    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
+
+    // What is wrong with when the window's timers go off next, or nothing.
+    const auto checksAhead = [&c] {
+        QList<qint64> due;
+        const QList<QTimer *> timers = c.window.findChildren<QTimer *>();
+        for (const QTimer *timer : timers)
+            if (timer->isActive())
+                due.append(timer->remainingTime());
+        std::sort(due.begin(), due.end());
+        // A minute, and the second a very coarse timer may add.
+        if (due.isEmpty() || due.front() > 61 * 1000)
+            return QStringLiteral("no look at the clock within a minute: %1")
+                .arg(due.isEmpty() ? -1 : due.front());
+        // Just after midnight: not before it, and within two seconds of it.
+        const QDateTime now = QDateTime::currentDateTime();
+        const qint64 toMidnight = now.msecsTo(now.date().addDays(1).startOfDay());
+        if (std::none_of(due.begin(), due.end(),
+                         [&](qint64 ms) { return ms >= toMidnight && ms <= toMidnight + 2000; }))
+            return QStringLiteral("no look just after midnight, %1 ms away").arg(toMidnight);
+        return QString();
+    };
+    QCOMPARE(checksAhead(), QString());
+
+    // Every timer that goes off for the window or anything in it while nothing happens.
+    struct TimerCount : QObject {
+        QWidget *window = nullptr;
+        int count = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Timer)
+                for (QObject *o = watched; o; o = o->parent())
+                    if (o == window) {
+                        ++count;
+                        break;
+                    }
+            return false;
+        }
+    } wakeUps;
+    wakeUps.window = &c.window;
+    qApp->installEventFilter(&wakeUps);
+    QTest::qWait(1500);
+    qApp->removeEventFilter(&wakeUps);
     const QDateTime now = QDateTime::currentDateTime();
-    const qint64 toMidnight = now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0)));
-    QVERIFY2(midnight->remainingTime() > toMidnight - 60 * 1000 &&
-                 midnight->remainingTime() <= toMidnight + 2000,
-             qPrintable(QStringLiteral("%1 ms left, %2 ms to midnight")
-                            .arg(midnight->remainingTime())
-                            .arg(toMidnight)));
-    // Going off re-arms it for the next midnight.
+    if (now.msecsTo(now.date().addDays(1).startOfDay()) > 2000) // else a check may rightly come
+        QCOMPARE(wakeUps.count, 0);
+
+    // Each check arms the next.
+    c.fire(control::todayCheck);
+    QCOMPARE(checksAhead(), QString());
     c.fire(control::midnightCheck);
-    QVERIFY(midnight->isActive());
+    QCOMPARE(checksAhead(), QString());
 }
 
 void TestCalendarWindow::memoMarks_data()
@@ -575,17 +601,13 @@ void TestCalendarWindow::keys_data()
     QTest::newRow("Shift+PageUp, year before") << QDate(2005, 7, 12) << QList<K>{K(shift, Qt::Key_PageUp)} << " 2004年 7月";
     QTest::newRow("Home, back to today")       << QDate(2005, 7, 12)
         << QList<K>{K(Qt::Key_PageDown), K(shift, Qt::Key_PageDown), K(Qt::Key_Home)} << " 2005年 7月";
-    QTest::newRow("keypad PageDown")           << QDate(2005, 7, 12) << QList<K>{K(Qt::KeypadModifier, Qt::Key_PageDown)} << " 2005年 8月";
     QTest::newRow("Ctrl+PageDown, nothing")    << QDate(2005, 7, 12) << QList<K>{K(Qt::ControlModifier, Qt::Key_PageDown)} << " 2005年 7月";
-    QTest::newRow("Shift+Home, nothing")       << QDate(2005, 7, 12)
-        << QList<K>{K(Qt::Key_PageDown), K(shift, Qt::Key_Home)} << " 2005年 8月";
-    QTest::newRow("PageDown stops at 9999")    << QDate(9999, 12, 1) << QList<K>{K(Qt::Key_PageDown)} << " 9999年 12月";
-    QTest::newRow("Shift+PageUp stops at 100") << QDate(100, 3, 1)   << QList<K>{K(shift, Qt::Key_PageUp)} << " 100年 3月";
     // clang-format on
 }
 
-// The keys reach the window as the window system delivers them: to the window, which has no
-// focus widget.
+// Which key asks for which month is the navigation input's; here that the keys reach the
+// window as the window system delivers them (to the window, which has no focus widget), and go
+// where the buttons go.
 void TestCalendarWindow::keys()
 {
     QFETCH(QDate, today);
@@ -616,6 +638,8 @@ void TestCalendarWindow::keysAndClicksTakeNoFocus()
     QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2005年 7月"));
 }
 
+// How turns add up to months is the navigation input's; here that the wheel counts over the
+// days only, and keeps what a touchpad sends between its events.
 void TestCalendarWindow::wheel_data()
 {
     QTest::addColumn<QDate>("today");
@@ -626,13 +650,11 @@ void TestCalendarWindow::wheel_data()
     // clang-format off
     QTest::newRow("a notch down, next month")  << QDate(2005, 7, 12) << control::cell(20) << QList<int>{-120} << " 2005年 8月";
     QTest::newRow("a notch up, month before")  << QDate(2005, 7, 12) << control::cell(20) << QList<int>{120} << " 2005年 6月";
-    QTest::newRow("two notches at once")       << QDate(2005, 7, 12) << control::cell(1) << QList<int>{-240} << " 2005年 9月";
-    QTest::newRow("touchpad, short of a notch") << QDate(2005, 7, 12) << control::cell(42) << QList<int>{-40, -40} << " 2005年 7月";
+    QTest::newRow("two notches down at once")  << QDate(2005, 7, 12) << control::cell(1) << QList<int>{-240} << " 2005年 9月";
+    QTest::newRow("two notches up at once")    << QDate(2005, 7, 12) << control::cell(7) << QList<int>{240} << " 2005年 5月";
     QTest::newRow("touchpad, a notch together") << QDate(2005, 7, 12) << control::cell(42) << QList<int>{-40, -40, -40} << " 2005年 8月";
-    QTest::newRow("turning back starts over")  << QDate(2005, 7, 12) << control::cell(20) << QList<int>{-100, 100, 20} << " 2005年 6月";
     QTest::newRow("over a button, nothing")    << QDate(2005, 7, 12) << control::currentMonth << QList<int>{-120} << " 2005年 7月";
     QTest::newRow("over the header, nothing")  << QDate(2005, 7, 12) << control::weekdayHeader << QList<int>{-120} << " 2005年 7月";
-    QTest::newRow("stops at 9999")             << QDate(9999, 12, 1) << control::cell(20) << QList<int>{-120} << " 9999年 12月";
     // clang-format on
 }
 
@@ -712,6 +734,54 @@ void TestCalendarWindow::buttonTooltipsNameTheirKeys()
                             QStringLiteral(" by key, ") + byClick.title() +
                             QStringLiteral(" by click")));
     }
+}
+
+void TestCalendarWindow::buttonsSayWhatTheyDo_data()
+{
+    QTest::addColumn<QString>("spoken"); // what a screen reader calls the button
+    QTest::addColumn<QString>("title");  // pressed on August 2006, today being 12 July 2005
+    QTest::addColumn<bool>("opensTodo");
+
+    // clang-format off
+    QTest::newRow("year before")   << "前の年" << " 2005年 8月" << false;
+    QTest::newRow("month before")  << "前の月" << " 2006年 7月" << false;
+    QTest::newRow("current month") << "今月"   << " 2005年 7月" << false;
+    QTest::newRow("next month")    << "次の月" << " 2006年 9月" << false;
+    QTest::newRow("next year")     << "次の年" << " 2007年 8月" << false;
+    QTest::newRow("to-do memo")    << "メモ"   << " 2006年 8月" << true;
+    // clang-format on
+}
+
+// A screen reader user finds a button by the name it is spoken by, presses it through the
+// accessibility interface, and it does what its name says.
+void TestCalendarWindow::buttonsSayWhatTheyDo()
+{
+    QFETCH(QString, spoken);
+    QFETCH(QString, title);
+    QFETCH(bool, opensTodo);
+
+    CalendarDriver c(QDate(2005, 7, 12));
+    c.click(control::nextYear);
+    c.click(control::nextMonth);
+    QPushButton *found = nullptr;
+    const QList<QPushButton *> buttons = c.window.findChildren<QPushButton *>();
+    for (QPushButton *b : buttons) {
+        if (QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name) != spoken)
+            continue;
+        QVERIFY2(!found, "two buttons by the same name");
+        found = b;
+    }
+    QVERIFY(found);
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(found);
+    QCOMPARE(button->role(), QAccessible::Button);
+    QVERIFY(button->actionInterface());
+    // The press is shown for a moment before the click.
+    QSignalSpy clicked(found, &QPushButton::clicked);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(clicked.count(), 1);
+    QCOMPARE(c.title(), title);
+    QCOMPARE(topLevel(windows::todo) != nullptr, opensTodo);
+    closeWindow(windows::todo);
 }
 
 void TestCalendarWindow::dayCellsOfferToOpenTheirMemo_data()

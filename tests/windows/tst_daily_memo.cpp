@@ -471,7 +471,7 @@ void TestDailyMemo::shutdownSavesOrKeepsEverything()
     driver->openTodo();
     memoBox(windows::todo)->setPlainText(QStringLiteral("party 🎉"));
 
-    const QStringList report = driver->window.saveForShutdown();
+    const QStringList report = driver->window.saveForShutdown(QString());
     QVERIFY(asked.isEmpty());
     QCOMPARE(fileBytes(july12), QByteArray("\"saved\"\r\n"));
     // The emoji cannot be stored in code page 932: the memo goes whole to a UTF-8 file instead.

@@ -214,7 +214,7 @@ void TestMemoVersionsWindow::takingAVersionIn()
     QFETCH(QString, memo);
     writeBytes(july12, storedMine);
     writeBytes(stem12 + u".conflict.dat"_s, "\"theirs\r\nmore\"\r\n");
-    DailyMemo window(askWithMessageBox, [&](QWidget *) { return answer; });
+    DailyMemo window(askWithMessageBox, {}, [&](QWidget *) { return answer; });
     window.show();
     QVERIFY(window.loadDay(2005, 7, 12));
     QTest::mouseClick(window.findChild<QPushButton *>(u"showVersions"_s), Qt::LeftButton);
