@@ -15,7 +15,7 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, Xatom, display, error, protocol
+from Xlib import X, Xatom, display, error
 
 TIMEOUT = 20  # seconds; generous, since the suite runs in parallel on small machines
 UNITS_PER_PIXEL = 15
@@ -26,14 +26,19 @@ class Failure(Exception):
     pass
 
 
-# The cases by name, each put here by @case where it is defined: CTest asks this script for
-# the list (--list), so a case written here is a case run.
-CASES = {}
+def case_registry():
+    """The cases of one script by name and the decorator that puts each there where it is
+    defined: CTest asks the script for the list (--list), so a case written is a case run."""
+    cases = {}
+
+    def case(function):
+        cases[function.__name__] = function
+        return function
+
+    return cases, case
 
 
-def case(function):
-    CASES[function.__name__] = function
-    return function
+CASES, case = case_registry()
 
 
 def check(condition, message):
@@ -790,29 +795,36 @@ def keys_and_wheel_turn_the_month(desktop, prefix, work):
 LATE_WINDOW_MANAGER = {late_window_manager.__name__}
 
 
-def main():
+def run_script(cases, run_case, scratch_prefix="mossbirchpad-e2e-"):
+    """The command line of every end-to-end script: --list names its cases; PREFIX CASE runs
+    run_case(function, prefix, scratch) in a fresh scratch folder, kept when the case fails."""
     if sys.argv[1:] == ["--list"]:
-        print(";".join(CASES))
+        print(";".join(cases))
         return
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        sys.exit(f"usage: {sys.argv[0]} PREFIX {{{'|'.join(CASES)}}}")
-    prefix, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    scratch = tempfile.mkdtemp(prefix="mossbirchpad-e2e-")
+    if len(sys.argv) != 3 or sys.argv[2] not in cases:
+        sys.exit(f"usage: {sys.argv[0]} PREFIX {{{'|'.join(cases)}}}")
+    prefix, name = os.path.abspath(sys.argv[1]), sys.argv[2]
+    scratch = tempfile.mkdtemp(prefix=scratch_prefix)
+    try:
+        run_case(cases[name], prefix, scratch)
+    except Failure as failure:
+        print(f"FAIL {name}: {failure} (files kept in {scratch})", file=sys.stderr)
+        sys.exit(1)
+    shutil.rmtree(scratch)
+    print(f"PASS {name}")
+
+
+def run_desktop_case(function, prefix, scratch):
     work = os.path.join(scratch, "work")
     os.mkdir(work)
     desktop = None
     try:
-        desktop = Desktop(scratch, window_manager=case not in LATE_WINDOW_MANAGER)
-        CASES[case](desktop, prefix, work)
-    except Failure as failure:
-        print(f"FAIL {case}: {failure} (files kept in {scratch})", file=sys.stderr)
-        sys.exit(1)
+        desktop = Desktop(scratch, window_manager=function.__name__ not in LATE_WINDOW_MANAGER)
+        function(desktop, prefix, work)
     finally:
         if desktop:
             desktop.close()
-    shutil.rmtree(scratch)
-    print(f"PASS {case}")
 
 
 if __name__ == "__main__":
-    main()
+    run_script(CASES, run_desktop_case)

@@ -8,12 +8,9 @@ usage: notification_test.py PREFIX CASE
 
 import datetime
 import os
-import shutil
 import subprocess
-import sys
-import tempfile
 
-from desktop_test import Desktop, Failure, check, memo_file, start, wait_for
+from desktop_test import Desktop, case_registry, check, memo_file, run_script, start, wait_for
 
 # A session bus of the test's own. Its one service to start on demand is a stand-in
 # notification server that only leaves a mark that it was started: a calendar must never start
@@ -35,13 +32,7 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 
 NOTIFICATIONS = "org.freedesktop.Notifications"
 
-# The cases by name, each put here by @case where it is defined; CTest asks for them (--list).
-CASES = {}
-
-
-def case(function):
-    CASES[function.__name__] = function
-    return function
+CASES, case = case_registry()
 
 
 def weekday(day):
@@ -162,26 +153,17 @@ def no_notification_server(desktop, prefix, work, session, scratch):
     check(proc.poll() is None, "the calendar ended")
 
 
-def main():
-    if sys.argv[1:] == ["--list"]:
-        print(";".join(CASES))
-        return
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        sys.exit(f"usage: {sys.argv[0]} PREFIX {{{'|'.join(CASES)}}}")
-    prefix, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    scratch = tempfile.mkdtemp(prefix="mossbirchpad-e2e-")
+def run_notification_case(function, prefix, scratch):
     work = os.path.join(scratch, "work")
     os.mkdir(work)
     desktop = session = None
     try:
         desktop = Desktop(scratch)
         session = Session(desktop, scratch)
-        CASES[case](desktop, prefix, work, session, scratch)
-    except Failure as failure:
-        print(f"FAIL {case}: {failure} (files kept in {scratch})", file=sys.stderr)
-        sys.exit(1)
+        function(desktop, prefix, work, session, scratch)
     finally:
         if desktop:
+            # The calendar goes before its bus does.
             for p in desktop.programs:
                 p.terminate()
                 p.wait(5)
@@ -190,9 +172,7 @@ def main():
             session.close()
         if desktop:
             desktop.close()
-    shutil.rmtree(scratch)
-    print(f"PASS {case}")
 
 
 if __name__ == "__main__":
-    main()
+    run_script(CASES, run_notification_case)

@@ -14,11 +14,9 @@ import ctypes
 import datetime
 import json
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.parse
 import urllib.request
@@ -29,6 +27,8 @@ import desktop_test as dt  # noqa: E402
 from desktop_test import Failure, check, wait_for  # noqa: E402
 
 from Xlib import X  # noqa: E402
+
+CASES, case = dt.case_registry()
 
 FOLDER_ID = "memos"
 # The version mark's colour and where the calendar windows go; see day_cell_widget.h.
@@ -265,6 +265,7 @@ def a_plain_day():
     raise Failure("no plain day found")
 
 
+@case
 def memo_typed_on_a_shows_on_b(pair):
     desktop = pair.desktop
     day = a_plain_day()
@@ -318,6 +319,7 @@ def make_conflict(pair, day, through_calendars):
     return texts
 
 
+@case
 def edits_on_both_sides_keep_both(pair):
     desktop = pair.desktop
     day = a_plain_day()
@@ -337,6 +339,7 @@ def edits_on_both_sides_keep_both(pair):
                  seen=lambda: f"the cell shows {sorted(set(cell_pixels(desktop, wid, day)))}")
 
 
+@case
 def version_taken_in_on_a_reaches_b(pair):
     desktop = pair.desktop
     day = a_plain_day()
@@ -367,33 +370,20 @@ def version_taken_in_on_a_reaches_b(pair):
              seen=lambda: f"it holds {read_or_none(pair.file('b', memo_name(day)))!r}")
 
 
-CASES = {f.__name__: f for f in (memo_typed_on_a_shows_on_b, edits_on_both_sides_keep_both,
-                                 version_taken_in_on_a_reaches_b)}
-
-
-def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        sys.exit(f"usage: {sys.argv[0]} PREFIX {{{'|'.join(CASES)}}}")
-    prefix, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    scratch = tempfile.mkdtemp(prefix="mossbirchpad-sync-")
+def run_sync_case(function, prefix, scratch):
     desktop = None
     pair = None
     try:
         desktop = dt.Desktop(scratch)
         enter_private_network()
         pair = Pair(desktop, prefix, scratch)
-        CASES[case](pair)
-    except Failure as failure:
-        print(f"FAIL {case}: {failure} (files kept in {scratch})", file=sys.stderr)
-        sys.exit(1)
+        function(pair)
     finally:
         if desktop:
             desktop.close()
         if pair:
             pair.stop()
-    shutil.rmtree(scratch)
-    print(f"PASS {case}")
 
 
 if __name__ == "__main__":
-    main()
+    dt.run_script(CASES, run_sync_case, scratch_prefix="mossbirchpad-sync-")
