@@ -6,6 +6,7 @@
 
 #include "calendar_driver.h"
 #include "file_bytes.h"
+#include "memo_session.h"
 #include "scratch_folder.h"
 
 #include <QAccessible>
@@ -39,12 +40,12 @@ const QString july12 = QStringLiteral(" 2005年 7月 12日の予定.dat");
 
 } // namespace
 
-class TestDailyMemo : public QObject {
+class TestDailyMemo : public QObject, private MemoSession {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { installFontSubstitutes(); }
-    void init();
-    void cleanup();
+    void init() { beginSession(); }
+    void cleanup() { endSession(); }
 
     void emptyCellOpensNothing();
     void onlyTheLeftButtonOpensADay();
@@ -71,44 +72,8 @@ private Q_SLOTS:
     void savedMemoMarksItsDay();
 
 private:
-    Main *calendar(QDate day = today);
-    DayCellWidget *cellOf(int day) { return driver->day(day); }
-    void doubleClick(int day) { driver->doubleClickDay(day); }
-
-    std::optional<ScratchFolder> scratch;
-    std::unique_ptr<CalendarDriver> driver;
-    QList<SaveProblem> asked;
-    QList<SaveChoice> answers; // given in turn; KeepEditing once they run out
+    Main *calendar(QDate day = today) { return startCalendar(day); }
 };
-
-void TestDailyMemo::init()
-{
-    scratch.emplace();
-    QVERIFY(scratch->isReady());
-    asked.clear();
-    answers.clear();
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-}
-
-void TestDailyMemo::cleanup()
-{
-    // Windows left open by a failing test must not save into the next test's directory.
-    answers = {SaveChoice::Discard, SaveChoice::Discard, SaveChoice::Discard};
-    closeWindow(windows::dayMemo);
-    closeWindow(windows::todo);
-    driver.reset();
-    scratch.reset();
-}
-
-Main *TestDailyMemo::calendar(QDate day)
-{
-    driver.reset(); // the window before closes first, as it would at the end of a run
-    driver = std::make_unique<CalendarDriver>(day, [this](QWidget *, const SaveProblem &problem) {
-        asked.append(problem);
-        return answers.isEmpty() ? SaveChoice::KeepEditing : answers.takeFirst();
-    });
-    return &driver->window;
-}
 
 void TestDailyMemo::emptyCellOpensNothing()
 {
