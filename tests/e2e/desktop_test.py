@@ -559,6 +559,21 @@ def recovered_file(work, day):
     return os.path.join(work, f" {day.year}年 {day.month}月 {day.day}日の予定.recovered.txt")
 
 
+def type_unstorable_memo(desktop, memo):
+    """Types "party " and emoji, which Shift_JIS cannot store, and waits until they are shown."""
+    desktop.run("xdotool", "type", "--delay", "20", "party ")
+    # xdotool types a character missing from the keymap by remapping a key on the fly, and
+    # the first such key is sometimes lost: three, of which at least one arrives.
+    desktop.run("xdotool", "type", "--delay", "60", "🎉🎉🎉")
+    settle(desktop, memo)
+
+
+def check_unstorable_memo_kept(work, day):
+    kept = read_bytes(recovered_file(work, day)).decode("utf-8")
+    check(kept.startswith("party 🎉") and set(kept[6:]) == {"🎉"},
+          f"the recovery file holds {kept!r}")
+
+
 @case
 def terminate_ends_with_an_unstorable_memo(desktop, prefix, work):
     """A logout while the memo holds what Shift_JIS cannot store: the program ends within 5 s
@@ -567,20 +582,14 @@ def terminate_ends_with_an_unstorable_memo(desktop, prefix, work):
     proc = start(desktop, prefix, work)
     calendar = desktop.shown_window(proc, "the calendar window")
     memo = memo_window(desktop, proc, calendar, day)
-    desktop.run("xdotool", "type", "--delay", "20", "party ")
-    # xdotool types a character missing from the keymap by remapping a key on the fly, and
-    # the first such key is sometimes lost: three, of which at least one arrives.
-    desktop.run("xdotool", "type", "--delay", "60", "🎉🎉🎉")
-    settle(desktop, memo)
+    type_unstorable_memo(desktop, memo)
     # A session manager that grows impatient sends a second one.
     proc.terminate()
     proc.terminate()
     wait_exit_within(proc, 5, "SIGTERM with an emoji in the memo")
     kept_files = sorted(name for name in os.listdir(work) if "recovered" in name)
     check(len(kept_files) == 1, f"the memo was kept in {kept_files}")
-    kept = read_bytes(recovered_file(work, day)).decode("utf-8")
-    check(kept.startswith("party 🎉") and set(kept[6:]) == {"🎉"},
-          f"the recovery file holds {kept!r}")
+    check_unstorable_memo_kept(work, day)
     check(not os.path.exists(memo_file(work, day)), "the memo file was written with '?' in it")
 
 
@@ -592,17 +601,13 @@ def terminate_ends_while_a_question_is_open(desktop, prefix, work):
     proc = start(desktop, prefix, work)
     calendar = desktop.shown_window(proc, "the calendar window")
     memo = memo_window(desktop, proc, calendar, day)
-    desktop.run("xdotool", "type", "--delay", "20", "party ")
-    desktop.run("xdotool", "type", "--delay", "60", "🎉🎉🎉")
-    settle(desktop, memo)
+    type_unstorable_memo(desktop, memo)
     desktop.run("xdotool", "key", "ctrl+w")
     desktop.shown_window(proc, "the question about the memo",
                          lambda wid: wid not in (calendar, memo))
     proc.terminate()
     wait_exit_within(proc, 5, "SIGTERM with a question open")
-    kept = read_bytes(recovered_file(work, day)).decode("utf-8")
-    check(kept.startswith("party 🎉") and set(kept[6:]) == {"🎉"},
-          f"the recovery file holds {kept!r}")
+    check_unstorable_memo_kept(work, day)
 
 
 @case
