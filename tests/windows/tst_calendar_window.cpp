@@ -382,7 +382,7 @@ void TestCalendarWindow::marksDoNotOutliveTheirMonth()
         named += !c.cell(n)->toolTip().isEmpty() && c.cell(n)->textColour() == red;
     QCOMPARE(named, 3);
     for (int i = 0; i < 3; ++i)
-        c.click(control::previousMonth); // June
+        MBP_REQUIRE(c.click(control::previousMonth)); // June
     QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2009年 6月"));
     for (int n = 1; n <= cellCount; ++n) {
         QCOMPARE(c.cell(n)->toolTip(), QString());
@@ -441,18 +441,19 @@ void TestCalendarWindow::todayMovesOn()
 
     CalendarDriver c(today);
     for (const QString &button : clicks)
-        c.click(button);
+        MBP_REQUIRE(c.click(button));
     // The same day: nothing to do. A memo written meanwhile would show at any redraw, so its
     // missing mark tells that none came.
     const QString before = c.window.windowTitle();
     const YearMonth shown = readDisplayedMonth(before);
-    writeBytes(DailyMemoFile::fileNameFor(shown.y, shown.m, 3), "\"written meanwhile\"\r\n");
-    c.fire(timer);
+    MBP_REQUIRE(
+        writeBytes(DailyMemoFile::fileNameFor(shown.y, shown.m, 3), "\"written meanwhile\"\r\n"));
+    MBP_REQUIRE(c.fire(timer));
     QCOMPARE(c.window.windowTitle(), before);
     QVERIFY(!c.day(3)->hasMemoMark());
 
     c.now = later;
-    c.fire(timer);
+    MBP_REQUIRE(c.fire(timer));
     QCOMPARE(c.window.windowTitle(), title);
     QCOMPARE(c.monthTitle(), title);
     const QDate first = QDate(readDisplayedMonth(title).y, readDisplayedMonth(title).m, 1);
@@ -515,9 +516,9 @@ void TestCalendarWindow::clockChecksCostNothingWhileIdle()
         QCOMPARE(wakeUps.count, 0);
 
     // Each check arms the next.
-    c.fire(control::todayCheck);
+    MBP_REQUIRE(c.fire(control::todayCheck));
     QCOMPARE(checksAhead(), QString());
-    c.fire(control::midnightCheck);
+    MBP_REQUIRE(c.fire(control::midnightCheck));
     QCOMPARE(checksAhead(), QString());
 }
 
@@ -556,7 +557,7 @@ void TestCalendarWindow::memoMarks()
     QFETCH(QString, tip);
     QFETCH(QColor, colour);
 
-    writeBytes(file, stored);
+    MBP_REQUIRE(writeBytes(file, stored));
     CalendarDriver c(QDate(2005, 7, 12));
     QCOMPARE(c.day(day)->hasMemoMark(), marked);
     QCOMPARE(c.day(day)->toolTip(), tip);
@@ -585,13 +586,13 @@ void TestCalendarWindow::memoMarkKeepsTheDaysColour()
 {
     QFETCH(int, day);
     const QString file = QStringLiteral(" 2005年 7月 %1日の予定.dat").arg(day);
-    writeBytes(file, "\"memo\"\r\n");
+    MBP_REQUIRE(writeBytes(file, "\"memo\"\r\n"));
     CalendarDriver c(QDate(2005, 7, 12));
     QVERIFY(QTest::qWaitForWindowExposed(&c.window));
     const QImage marked = c.day(day)->grab().toImage();
     QVERIFY(QFile::remove(file));
-    c.click(control::nextMonth);
-    c.click(control::previousMonth);
+    MBP_REQUIRE(c.click(control::nextMonth));
+    MBP_REQUIRE(c.click(control::previousMonth));
     QVERIFY(!c.day(day)->hasMemoMark());
     const QImage plain = c.day(day)->grab().toImage();
     QCOMPARE(marked.size(), plain.size());
@@ -617,16 +618,16 @@ void TestCalendarWindow::memoMarkKeepsTheDaysColour()
 void TestCalendarWindow::memosWrittenElsewhereShowAtTheNextDraw()
 {
     CalendarDriver c(QDate(2005, 7, 12));
-    writeBytes(QStringLiteral(" 2005年 7月 20日の予定.dat"), "\"later\"\r\n");
-    c.fire(control::todayCheck);
+    MBP_REQUIRE(writeBytes(QStringLiteral(" 2005年 7月 20日の予定.dat"), "\"later\"\r\n"));
+    MBP_REQUIRE(c.fire(control::todayCheck));
     QVERIFY(!c.day(20)->hasMemoMark());
     c.now = QDate(2005, 7, 13);
-    c.fire(control::todayCheck);
+    MBP_REQUIRE(c.fire(control::todayCheck));
     QVERIFY(c.day(20)->hasMemoMark());
 
-    writeBytes(QStringLiteral(" 2005年 7月 21日の予定.dat"), "\"by hand\"\r\n");
-    c.click(control::nextMonth);
-    c.click(control::previousMonth);
+    MBP_REQUIRE(writeBytes(QStringLiteral(" 2005年 7月 21日の予定.dat"), "\"by hand\"\r\n"));
+    MBP_REQUIRE(c.click(control::nextMonth));
+    MBP_REQUIRE(c.click(control::previousMonth));
     QVERIFY(c.day(21)->hasMemoMark());
     QCOMPARE(c.day(21)->toolTip(), QStringLiteral("by hand"));
 }
@@ -641,7 +642,7 @@ void TestCalendarWindow::accessibleNames()
     QCOMPARE(spoken(c.day(12)), QStringLiteral("7月12日"));
     QCOMPARE(QAccessible::queryAccessibleInterface(c.day(12))->role(), QAccessible::StaticText);
     QCOMPARE(spoken(c.cell(1)), QString()); // no day there
-    c.click(control::nextMonth);
+    MBP_REQUIRE(c.click(control::nextMonth));
     QCOMPARE(spoken(c.day(18)), QStringLiteral("8月18日"));
 }
 
@@ -652,7 +653,7 @@ void TestCalendarWindow::keysAndClicksTakeNoFocus()
     CalendarDriver c(QDate(2005, 7, 12));
     QVERIFY(QTest::qWaitForWindowExposed(&c.window));
     QTest::keyClick(c.window.windowHandle(), Qt::Key_PageDown);
-    c.click(control::previousMonth);
+    MBP_REQUIRE(c.click(control::previousMonth));
     QTest::mouseDClick(c.day(20), Qt::RightButton);
     QCOMPARE(c.window.focusWidget(), nullptr);
     const QList<QWidget *> children = c.window.findChildren<QWidget *>();
@@ -677,14 +678,14 @@ void TestCalendarWindow::buttonTooltipsNameTheirKeys()
     for (const QString &name : names) {
         // Away from today's month first, so that going back to it shows too.
         CalendarDriver byClick(today);
-        byClick.click(control::nextYear);
-        byClick.click(control::nextMonth);
+        MBP_REQUIRE(byClick.click(control::nextYear));
+        MBP_REQUIRE(byClick.click(control::nextMonth));
         const QString before = byClick.title();
         auto *button = byClick.window.findChild<QPushButton *>(name);
         const QString spoken = button->accessibleName();
         const QString tip = button->toolTip();
         QVERIFY2(!spoken.isEmpty() && tip.startsWith(spoken), qPrintable(name + u' ' + tip));
-        byClick.click(name);
+        MBP_REQUIRE(byClick.click(name));
         closeWindow(windows::todo);
 
         const qsizetype open = tip.lastIndexOf(u'(');
@@ -700,8 +701,8 @@ void TestCalendarWindow::buttonTooltipsNameTheirKeys()
         QVERIFY2(key.count() == 1 && key[0].key() != Qt::Key_unknown, qPrintable(tip));
         CalendarDriver byKey(today);
         QVERIFY(QTest::qWaitForWindowExposed(&byKey.window));
-        byKey.click(control::nextYear);
-        byKey.click(control::nextMonth);
+        MBP_REQUIRE(byKey.click(control::nextYear));
+        MBP_REQUIRE(byKey.click(control::nextMonth));
         QTest::keyClick(byKey.window.windowHandle(), key[0].key(), key[0].keyboardModifiers());
         QVERIFY2(byClick.title() != before, qPrintable(name));
         QVERIFY2(byKey.title() == byClick.title(),
@@ -716,7 +717,7 @@ void TestCalendarWindow::buttonTooltipsNameTheirKeys()
 void TestCalendarWindow::memoButtonSaysWhatItDoes()
 {
     CalendarDriver c(QDate(2005, 7, 12));
-    c.click(control::nextYear);
+    MBP_REQUIRE(c.click(control::nextYear));
     const QString fault = perform(c, QStringLiteral("say メモ"));
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QCOMPARE(c.title(), QStringLiteral(" 2006年 7月"));
@@ -822,7 +823,7 @@ void TestCalendarWindow::positionRestoredAndSaved()
 
     calendar();
     QCOMPARE(driver->window.pos(), QPoint(314, 224));
-    writeBytes(stored::positionFile, "0,0\r\n");
+    MBP_REQUIRE(writeBytes(stored::positionFile, "0,0\r\n"));
     driver->window.close(); // rewritten although the window did not move
     QCOMPARE(fileBytes(stored::positionFile), QByteArray("4710,3360\r\n"));
 }
@@ -830,7 +831,7 @@ void TestCalendarWindow::positionRestoredAndSaved()
 // 60 px to the left of the screen, enough of the title bar still shows to take hold of it.
 void TestCalendarWindow::negativeLeftIsRestored()
 {
-    writeBytes(stored::positionFile, "-900,30\r\n");
+    MBP_REQUIRE(writeBytes(stored::positionFile, "-900,30\r\n"));
     calendar();
     QCOMPARE(driver->window.pos(), QPoint(-60, 2));
     driver->window.close();
@@ -839,7 +840,7 @@ void TestCalendarWindow::negativeLeftIsRestored()
 
 void TestCalendarWindow::positionOffEveryScreenComesBack()
 {
-    writeBytes(stored::positionFile, "300000,30000\r\n");
+    MBP_REQUIRE(writeBytes(stored::positionFile, "300000,30000\r\n"));
     calendar();
     // The nearest place where the whole window shows: the bottom right corner, for a window
     // whose frame is taken to be a 20 px title bar, before it is known.
@@ -884,8 +885,9 @@ void TestCalendarWindow::storedPositionRescued()
         stored.setY(screen.top() - (20 - shown));
     if (edge.contains(QStringLiteral("bottom")))
         stored.setY(screen.bottom() + 1 - shown);
-    writeBytes(stored::positionFile,
-               QStringLiteral("%1,%2\r\n").arg(stored.x() * 15).arg(stored.y() * 15).toLatin1());
+    MBP_REQUIRE(writeBytes(
+        stored::positionFile,
+        QStringLiteral("%1,%2\r\n").arg(stored.x() * 15).arg(stored.y() * 15).toLatin1()));
 
     calendar();
     const QPoint expected =
@@ -915,7 +917,7 @@ void TestCalendarWindow::memoWindowsOpenOnScreen()
 
     calendar();
     if (window == windows::todo)
-        driver->openTodo();
+        MBP_REQUIRE(driver->openTodo());
     else
         doubleClick(12);
     QWidget *w = topLevel(window);
@@ -962,7 +964,7 @@ void TestCalendarWindow::labelsShowTheirWholeText()
 
     calendar(day);
     if (window == windows::todo)
-        driver->openTodo();
+        MBP_REQUIRE(driver->openTodo());
     else if (window == windows::dayMemo)
         doubleClick(day.day());
     QWidget *w = topLevel(window);
