@@ -18,7 +18,8 @@ inline QByteArray fileBytes(const QString &fileName)
 inline bool writeBytes(const QString &fileName, const QByteArray &bytes)
 {
     QFile file(fileName);
-    if (!QTest::qVerify(file.open(QIODevice::WriteOnly), "file.open(QIODevice::WriteOnly)",
+    const bool opened = file.open(QIODevice::WriteOnly);
+    if (!QTest::qVerify(opened, "file.open(QIODevice::WriteOnly)",
                         qPrintable(fileName + QStringLiteral(": ") + file.errorString()), __FILE__,
                         __LINE__))
         return false;
