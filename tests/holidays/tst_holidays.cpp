@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QTest>
 
+#include <vector>
+
 using namespace mbp;
 
 namespace {
@@ -501,52 +503,66 @@ void TestHolidays::everyYearFollowsTheLaw()
 // its cause.
 void TestHolidays::joinedHolidaysOnEveryDate()
 {
-    QHash<qint64, QString> shown;
+    // What each date of the span shows, by Julian day from the first.
+    enum Kind : char { Workday, National, NationalTwice, Substitute, Citizens };
+    const qint64 first = QDate(100, 1, 1).toJulianDay();
+    const qint64 last = QDate(9999, 12, 31).toJulianDay();
+    std::vector<Kind> shown(size_t(last - first + 1), Workday);
     for (int y = 100; y <= 9999; ++y) {
         QString fault;
         const QMap<QDate, QString> marks = shownHolidays(y, &fault);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        for (auto it = marks.cbegin(); it != marks.cend(); ++it)
-            shown.insert(it.key().toJulianDay(), it.value());
+        for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
+            const Kind kind = it.value() == law::substitute ? Substitute
+                              : it.value() == law::citizens ? Citizens
+                              : it.value().contains(u'&')   ? NationalTwice
+                                                            : National;
+            shown[size_t(it.key().toJulianDay() - first)] = kind;
+        }
     }
+    auto kindOf = [&](qint64 day) {
+        return day < first || day > last ? Workday : shown[size_t(day - first)];
+    };
     auto isNational = [&](qint64 day) {
-        const auto it = shown.constFind(day);
-        return it != shown.cend() && *it != law::substitute && *it != law::citizens;
+        return kindOf(day) == National || kindOf(day) == NationalTwice;
     };
     auto givesSubstitute = [&](qint64 day) {
-        return isNational(day) &&
-               (QDate::fromJulianDay(day).dayOfWeek() == Qt::Sunday || shown[day].contains(u'&'));
+        return kindOf(day) == NationalTwice ||
+               (kindOf(day) == National && QDate::fromJulianDay(day).dayOfWeek() == Qt::Sunday);
     };
-    const qint64 first = QDate(100, 1, 1).toJulianDay();
-    const qint64 last = QDate(9999, 12, 31).toJulianDay();
     int substitutes = 0;
     int citizensDays = 0;
     for (qint64 day = first + 1; day < last; ++day) {
-        const QString where = QDate::fromJulianDay(day).toString(Qt::ISODate);
+        const auto where = [day] { return QDate::fromJulianDay(day).toString(Qt::ISODate); };
         if (givesSubstitute(day)) {
             qint64 next = day + 1;
             while (isNational(next))
                 ++next;
-            if (shown.value(next) != law::substitute)
-                QFAIL(qPrintable(where +
-                                 QStringLiteral(": no substitute after this Sunday's holiday")));
+            if (kindOf(next) != Substitute)
+                QFAIL(qPrintable(
+                    where() +
+                    QStringLiteral(
+                        ": no substitute after this holiday on a Sunday or of two names")));
         }
         if (!isNational(day) && isNational(day - 1) && isNational(day + 1) &&
-            shown.value(day) != law::citizens)
-            QFAIL(qPrintable(where + QStringLiteral(": a day between two holidays is no holiday")));
-        if (shown.value(day) == law::substitute) {
+            kindOf(day) != Citizens)
+            QFAIL(
+                qPrintable(where() + QStringLiteral(": a day between two holidays is no holiday")));
+        if (kindOf(day) == Substitute) {
             ++substitutes;
             qint64 cause = day - 1;
             while (isNational(cause) && !givesSubstitute(cause))
                 --cause;
             if (!givesSubstitute(cause))
-                QFAIL(
-                    qPrintable(where + QStringLiteral(": a substitute without a Sunday holiday")));
+                QFAIL(qPrintable(
+                    where() + QStringLiteral(
+                                  ": a substitute without a holiday on a Sunday or of two names")));
         }
-        if (shown.value(day) == law::citizens) {
+        if (kindOf(day) == Citizens) {
             ++citizensDays;
             if (!isNational(day - 1) || !isNational(day + 1))
-                QFAIL(qPrintable(where + QStringLiteral(": a citizens' holiday not between two")));
+                QFAIL(
+                    qPrintable(where() + QStringLiteral(": a citizens' holiday not between two")));
         }
     }
     // Both rules really came into play over the span.
