@@ -296,7 +296,8 @@ def memo_typed_on_a_shows_on_b(pair):
     # No key, click or restart on b: the calendar sees the folder change by itself.
     wait_for("b's cell to show the memo's underline",
              lambda: ink(cell_pixels(desktop, cal_b, day)) > before,
-             seen=lambda: f"{describe_cell(desktop, cal_b, day)}; drawn before the memo: ink {before}")
+             seen=lambda: f"{describe_cell(desktop, cal_b, day)}; "
+                          f"drawn before the memo: ink {before}")
     check(not shows_version_mark(desktop, cal_b, day), "b marks a version where there is none")
 
 
