@@ -24,7 +24,11 @@ constexpr const char *Usage = "Usage: mossbirchpad [OPTION]...\n"
                               "-platform xcb, -display :1 or -style fusion.\n";
 
 // The options Qt 6.4 itself takes (QGuiApplication, QApplication, the xcb platform), with one
-// dash or two, and whether the next argument is their value.
+// dash or two, and whether the next argument is their value. Written out because Qt cannot
+// tell them: it has no list to ask, and only QGuiApplication's constructor takes them out of
+// argv, after which it needs a display (without one it aborts), while --help, --version and an
+// unknown option are answered before any window system. Knowing which take a value matters:
+// in "-qwindowtitle --help" the --help is a title. Qt's own options reach Qt unchanged.
 struct QtOption {
     std::string_view name;
     bool takesValue;

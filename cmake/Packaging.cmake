@@ -45,9 +45,9 @@ if(BUILD_TESTING)
              COMMAND sh -c "out=$(appstreamcli validate --pedantic --strict --no-net \"$0\" 2>&1); rc=$?; printf '%s\\n' \"$out\"; [ $rc -eq 0 ] && ! printf '%s\\n' \"$out\" | grep -q '^[EWIP]: '"
                      ${PROJECT_SOURCE_DIR}/data/${MBP_APP_ID}.metainfo.xml)
     # A Japanese summary, and every paragraph of the description in Japanese too.
-    add_test(NAME metainfo_in_japanese
-             COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/e2e/metainfo_test.py
-                     ${PROJECT_SOURCE_DIR}/data/${MBP_APP_ID}.metainfo.xml)
+    mbp_add_python_test(metainfo_in_japanese
+        ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/e2e/metainfo_test.py
+        ${PROJECT_SOURCE_DIR}/data/${MBP_APP_ID}.metainfo.xml)
     set_tests_properties(desktop_entry_valid metainfo_valid metainfo_in_japanese PROPERTIES LABELS desktop)
     # Any message of man's (a bad request, a line it cannot break) fails the test.
     foreach(page ${MBP_MANPAGES})

@@ -1,11 +1,11 @@
-// Feeds arbitrary bytes to the record reader as a stored file, then checks what it read:
-// every text read cleanly must write back and read back unchanged.
+// Feeds arbitrary bytes to the record reader, then checks what it read: every text read
+// cleanly must write back and read back unchanged. All in memory: the reader of a file reads
+// its bytes once and hands them to the same readRecordFrom, and a disk write per input would
+// cost the fuzzer most of its speed.
 #include "cp932_codec.h"
 #include "record_file.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <array>
 #include <cstdint>
@@ -30,16 +30,7 @@ void check(bool condition, const char *what)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    static const QString input = dir.filePath(QStringLiteral("input.dat"));
-    static const QString output = dir.filePath(QStringLiteral("output.dat"));
-
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    {
-        QFile file(input);
-        check(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(),
-              "cannot write the input file");
-    }
 
     // The same fields once as any-kind values and once as texts.
     std::array<RecordValue, Fields> values;
@@ -49,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         valueTargets.append(&values[i]);
         textTargets.append(&texts[i]);
     }
-    const ReadResult asValues = RecordFile::readRecord(input, valueTargets);
-    const ReadResult asTexts = RecordFile::readRecord(input, textTargets);
+    const ReadResult asValues = RecordFile::readRecordFrom(bytes, valueTargets);
+    const ReadResult asTexts = RecordFile::readRecordFrom(bytes, textTargets);
     check(asValues.fieldsRead == asTexts.fieldsRead, "field counts differ between target kinds");
     check(asValues.ok == (asValues.fieldsRead == Fields), "ok does not match the fields read");
 
@@ -73,14 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         items.append(texts[i]);
     if (items.isEmpty())
         return 0;
-    const WriteResult written = RecordFile::writeRecord(output, items);
+    const WriteResult written = RecordFile::encodeRecord(items);
     check(written.ok(), "a text read cleanly could not be written back");
 
     std::array<QString, Fields> again;
     QList<RecordTarget> againTargets;
     for (int i = 0; i < asTexts.fieldsRead; ++i)
         againTargets.append(&again[i]);
-    const ReadResult reread = RecordFile::readRecord(output, againTargets);
+    const ReadResult reread = RecordFile::readRecordFrom(written.bytes, againTargets);
     check(reread.ok && reread.decodedCleanly, "rewritten file did not read back");
     for (int i = 0; i < asTexts.fieldsRead; ++i)
         check(again[i] == texts[i], "text changed through a write and a read");

@@ -1,9 +1,12 @@
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The program answers for itself before it needs a window system: these run it with no
-// display at all.
+// display at all, in a scratch folder that is its working and runtime directory.
 class TestCommandLine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -30,7 +33,7 @@ void TestCommandLine::answers_data()
     QTest::newRow("unknown before --help")       << QStringList{"--bogus", "--help"}      << "refused";
     QTest::newRow("an argument")                 << QStringList{"memo.txt"}               << "refused";
     QTest::newRow("--help as a Qt option's value") << QStringList{"-qwindowtitle", "--help", "-y"} << "refused";
-    QTest::newRow("Qt's options go to Qt")       << QStringList{"-platform", "nosuchplatform", "-reverse"} << "Qt";
+    QTest::newRow("Qt's options go to Qt")       << QStringList{"-platform", "offscreen", "-reverse", "-qwindowtitle", "--version"} << "Qt";
     // clang-format on
 }
 
@@ -39,24 +42,48 @@ void TestCommandLine::answers()
     QFETCH(QStringList, arguments);
     QFETCH(QString, outcome);
 
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString runtime = scratch.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkdir(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner));
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                             "DBUS_SESSION_BUS_ADDRESS"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("HOME"), scratch.path());
+    for (const char *name :
+         {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         environment.remove(QString::fromLatin1(name));
     program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(scratch.path());
     program.start(QStringLiteral(MBP_PROGRAM), arguments);
+
+    if (outcome == QStringLiteral("Qt")) {
+        // Accepted and handed to Qt: the calendar runs. It is up once it answers for its
+        // folder in the runtime directory; a quit signal then ends it as a logout would, and
+        // it keeps its position where it was started.
+        QTRY_VERIFY2_WITH_TIMEOUT(program.state() == QProcess::NotRunning ||
+                                      !QDir(runtime).entryList(QDir::System).isEmpty(),
+                                  "the calendar never came up", 30000);
+        if (program.state() != QProcess::NotRunning) {
+            program.terminate();
+            QVERIFY(program.waitForFinished(30000));
+        }
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 0, qPrintable(err));
+        QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), QString());
+        QVERIFY2(!err.contains(QStringLiteral("Usage:")), qPrintable(err));
+        QVERIFY(QFile::exists(scratch.filePath(QStringLiteral("mossbirchpad.ini"))));
+        return;
+    }
     QVERIFY(program.waitForFinished(30000));
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
     const QString err = QString::fromUtf8(program.readAllStandardError());
-
-    if (outcome == QStringLiteral("Qt")) {
-        // Accepted and passed on: Qt itself fails for want of that platform.
-        QVERIFY2(program.exitStatus() == QProcess::CrashExit || program.exitCode() != 2,
-                 qPrintable(err));
-        QVERIFY2(err.contains(QStringLiteral("nosuchplatform")), qPrintable(err));
-        QVERIFY(!err.contains(QStringLiteral("Usage:")));
-        return;
-    }
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     if (outcome == QStringLiteral("refused")) {
         QCOMPARE(program.exitCode(), 2);

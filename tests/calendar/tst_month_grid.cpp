@@ -61,10 +61,12 @@ void TestMonthGrid::clearingGivesWeekdayColours()
         cell = DayCell{QStringLiteral("9"), CellColour::Green, QStringLiteral("x")};
     formini(grid);
     for (int n = 1; n <= MonthGrid::CellCount; ++n) {
-        const CellColour expected = MonthGrid::column(n) == 5   ? CellColour::Blue
-                                    : MonthGrid::column(n) == 6 ? CellColour::Red
-                                                                : CellColour::Black;
-        QCOMPARE(grid.cell(n), (DayCell{QString(), expected, QString()}));
+        // Columns from Monday: five black weekdays, a blue Saturday, a red Sunday.
+        const unsigned columnRgb[] = {0x000000, 0x000000, 0x000000, 0x000000,
+                                      0x000000, 0x0000ff, 0xff0000};
+        QCOMPARE(grid.cell(n).text, QString());
+        QCOMPARE(grid.cell(n).tooltip, QString());
+        QCOMPARE(rgbOf(grid.cell(n).colour), columnRgb[(n - 1) % 7]);
     }
 }
 
@@ -110,31 +112,39 @@ void TestMonthGrid::todayMark()
             QCOMPARE(grid.cell(n), unmarked.cell(n));
 }
 
+// The colour each kind of day is drawn in, as the screen shows it.
 void TestMonthGrid::colours_data()
 {
-    QTest::addColumn<CellColour>("colour");
-    QTest::addColumn<int>("red");
-    QTest::addColumn<int>("green");
-    QTest::addColumn<int>("blue");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<unsigned>("rgb");
 
     // clang-format off
-    QTest::newRow("weekdays black")          << CellColour::Black << 0   << 0   << 0;
-    QTest::newRow("Saturdays blue")          << CellColour::Blue  << 0   << 0   << 255;
-    QTest::newRow("Sundays and holidays red") << CellColour::Red  << 255 << 0   << 0;
-    QTest::newRow("today green")             << CellColour::Green << 0   << 255 << 0;
+    QTest::newRow("weekday black")                    << QDate(2005, 7, 12)  << farAway            << 0x000000u;
+    QTest::newRow("Saturday blue")                    << QDate(2005, 7, 16)  << farAway            << 0x0000ffu;
+    QTest::newRow("Sunday red")                       << QDate(2005, 7, 17)  << farAway            << 0xff0000u;
+    QTest::newRow("holiday on a weekday red")         << QDate(2005, 7, 18)  << farAway            << 0xff0000u;
+    QTest::newRow("holiday on a Saturday red")        << QDate(2006, 4, 29)  << farAway            << 0xff0000u;
+    QTest::newRow("substitute holiday red")           << QDate(2006, 1, 2)   << farAway            << 0xff0000u;
+    QTest::newRow("today green")                      << QDate(2005, 7, 12)  << QDate(2005, 7, 12) << 0x00ff00u;
+    QTest::newRow("today on a Sunday green")          << QDate(2005, 7, 31)  << QDate(2005, 7, 31) << 0x00ff00u;
+    QTest::newRow("today on a holiday green")         << QDate(2007, 12, 23) << QDate(2007, 12, 23) << 0x00ff00u;
+    QTest::newRow("same day of another month black")  << QDate(2005, 8, 12)  << QDate(2005, 7, 12) << 0x000000u;
     // clang-format on
 }
 
 void TestMonthGrid::colours()
 {
-    QFETCH(CellColour, colour);
-    QFETCH(int, red);
-    QFETCH(int, green);
-    QFETCH(int, blue);
-    const unsigned rgb = rgbOf(colour);
-    QCOMPARE(int(rgb >> 16), red);
-    QCOMPARE(int(rgb >> 8 & 0xff), green);
-    QCOMPARE(int(rgb & 0xff), blue);
+    QFETCH(QDate, day);
+    QFETCH(QDate, today);
+    QFETCH(unsigned, rgb);
+    const MonthGrid grid = calender(day.year(), day.month(), today);
+    const auto cell = std::find_if(grid.cells.begin(), grid.cells.end(), [&](const DayCell &c) {
+        return c.text == QString::number(day.day());
+    });
+    QVERIFY(cell != grid.cells.end());
+    QCOMPARE(QString::number(rgbOf(cell->colour), 16).rightJustified(6, u'0'),
+             QString::number(rgb, 16).rightJustified(6, u'0'));
 }
 
 QTEST_GUILESS_MAIN(TestMonthGrid)

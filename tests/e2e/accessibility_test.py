@@ -7,6 +7,7 @@ The program is started in a fresh working directory with Qt's accessibility brid
 """
 import datetime
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -70,66 +71,92 @@ def descendants(node):
         yield from descendants(child)
 
 
+def keep_evidence(scratch):
+    """The screen as it was when the test failed, beside the kept files."""
+    screenshot = os.path.join(scratch, "screen-at-failure.png")
+    try:
+        subprocess.run(["import", "-window", "root", screenshot], timeout=TIMEOUT, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        print(f"screenshot: {screenshot}", file=sys.stderr)
+    except (OSError, subprocess.SubprocessError) as e:
+        print(f"no screenshot ({e})", file=sys.stderr)
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    with tempfile.TemporaryDirectory() as cwd:
-        proc = subprocess.Popen([program], cwd=cwd, env=env)
-        try:
-            app = find_app(proc, "mossbirchpad")
-            # The application can be on the bus before its window is.
-            today = datetime.date.today()
-            title = f" {today.year}年 {today.month}月"
-
-            def window_named_title():
-                running(proc, "the calendar window")
-                return next((w for w in children(app) if w.name == title), None)
-            window = wait_for(f"a window titled {title!r}", window_named_title,
-                              seen=lambda: [w.name for w in children(app)])
-
-            def buttons():
-                return {n.name: n for n in descendants(window)
-                        if n.getRoleName() == "push button"}
-            wait_for(f"the buttons {BUTTONS}", lambda: sorted(buttons()) == sorted(BUTTONS),
-                     seen=lambda: sorted(buttons()))
-            buttons = buttons()
-
-            def cell_names():
-                return [n.name for n in descendants(window) if n.getRoleName() == "label"
-                        and "日" in n.name]
-
-            # Today's cell names the whole date.
-            wait_for("a cell naming today's date",
-                     lambda: any(n.split(" ")[0] == f"{today.month}月{today.day}日"
-                                 for n in cell_names()),
-                     seen=cell_names)
-
-            # Every month but June and August has a holiday, so one or two steps find one.
-            shown = today.replace(day=1)
-            for _ in range(3):
-                holidays = [c for c in descendants(window) if c.getRoleName() == "label"
-                            and "日" in c.name and " " in c.name]
-                if holidays:
-                    break
-                buttons["次の月"].queryAction().doAction(0)
-                shown = (shown + datetime.timedelta(days=32)).replace(day=1)
-                expected = f" {shown.year}年 {shown.month}月"
-                wait_for(f"the title {expected!r}", lambda: window.name == expected,
-                         seen=lambda: repr(window.name))
-                # Every named cell of the new month names that month.
-                wait_for(f"the cells of {shown.month}月",
-                         lambda: cell_names() and all(n.startswith(f"{shown.month}月")
-                                                      for n in cell_names()),
-                         seen=cell_names)
-            assert holidays, "no holiday named in three months"
-            for cell in holidays:
-                date, holiday = cell.name.split(" ", 1)
-                assert date.startswith(f"{shown.month}月"), cell.name
-                assert cell.description == holiday, (cell.name, cell.description)
-        finally:
-            proc.terminate()
-            proc.wait(timeout=10)
+    scratch = tempfile.mkdtemp(prefix="mossbirchpad-accessibility-")
+    cwd = os.path.join(scratch, "work")
+    runtime = os.path.join(scratch, "runtime")
+    os.mkdir(cwd)
+    os.mkdir(runtime, 0o700)
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=runtime,
+               XDG_CONFIG_HOME=os.path.join(scratch, "config"))
+    try:
+        check_calendar(program, cwd, env)
+    except BaseException:
+        keep_evidence(scratch)
+        print(f"files kept in {scratch}", file=sys.stderr)
+        raise
+    shutil.rmtree(scratch)
     print("accessibility: cells and buttons read as expected")
+
+
+def check_calendar(program, cwd, env):
+    proc = subprocess.Popen([program], cwd=cwd, env=env)
+    try:
+        app = find_app(proc, "mossbirchpad")
+        # The application can be on the bus before its window is.
+        today = datetime.date.today()
+        title = f" {today.year}年 {today.month}月"
+
+        def window_named_title():
+            running(proc, "the calendar window")
+            return next((w for w in children(app) if w.name == title), None)
+        window = wait_for(f"a window titled {title!r}", window_named_title,
+                          seen=lambda: [w.name for w in children(app)])
+
+        def buttons():
+            return {n.name: n for n in descendants(window)
+                    if n.getRoleName() == "push button"}
+        wait_for(f"the buttons {BUTTONS}", lambda: sorted(buttons()) == sorted(BUTTONS),
+                 seen=lambda: sorted(buttons()))
+        buttons = buttons()
+
+        def cell_names():
+            return [n.name for n in descendants(window) if n.getRoleName() == "label"
+                    and "日" in n.name]
+
+        # Today's cell names the whole date.
+        wait_for("a cell naming today's date",
+                 lambda: any(n.split(" ")[0] == f"{today.month}月{today.day}日"
+                             for n in cell_names()),
+                 seen=cell_names)
+
+        # Every month but June and August has a holiday, so one or two steps find one.
+        shown = today.replace(day=1)
+        for _ in range(3):
+            holidays = [c for c in descendants(window) if c.getRoleName() == "label"
+                        and "日" in c.name and " " in c.name]
+            if holidays:
+                break
+            buttons["次の月"].queryAction().doAction(0)
+            shown = (shown + datetime.timedelta(days=32)).replace(day=1)
+            expected = f" {shown.year}年 {shown.month}月"
+            wait_for(f"the title {expected!r}", lambda: window.name == expected,
+                     seen=lambda: repr(window.name))
+            # Every named cell of the new month names that month.
+            wait_for(f"the cells of {shown.month}月",
+                     lambda: cell_names() and all(n.startswith(f"{shown.month}月")
+                                                  for n in cell_names()),
+                     seen=cell_names)
+        assert holidays, "no holiday named in three months"
+        for cell in holidays:
+            date, holiday = cell.name.split(" ", 1)
+            assert date.startswith(f"{shown.month}月"), cell.name
+            assert cell.description == holiday, (cell.name, cell.description)
+    finally:
+        proc.terminate()
+        proc.wait(timeout=10)
 
 
 if __name__ == "__main__":

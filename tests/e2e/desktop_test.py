@@ -15,7 +15,13 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, Xatom, display, error
+try:
+    from Xlib import X, Xatom, display, error
+except ImportError as missing:  # --list needs no X; a case then fails saying what is missing
+    X = Xatom = display = error = None
+    XLIB_MISSING = f"python3-xlib is not installed ({missing}); scripts/install-deps.sh installs it"
+else:
+    XLIB_MISSING = None
 
 TIMEOUT = 20  # seconds; generous, since the suite runs in parallel on small machines
 UNITS_PER_PIXEL = 15
@@ -73,6 +79,8 @@ class Desktop:
 
     def __init__(self, workdir, window_manager=True):
         self.programs = []
+        self.scratch = workdir  # where a failing case leaves its screenshot and standard errors
+        self.stderr_files = []
         self.wm = None
         read_end, write_end = os.pipe()
         # -displayfd lets the server pick a free display itself, so parallel tests never collide.
@@ -154,6 +162,8 @@ class Desktop:
         return requests
 
     def close(self):
+        if sys.exc_info()[0] is not None:  # closing because the case failed
+            self.keep_evidence()
         for p in self.programs + [self.wm, self.xvfb]:
             if p is None:
                 continue
@@ -162,6 +172,23 @@ class Desktop:
                 p.wait(5)
             except subprocess.TimeoutExpired:
                 p.kill()
+
+    def keep_evidence(self):
+        """The screen as it was when the case failed, beside the kept files, and the programs'
+        standard error into the test's log."""
+        if getattr(self, "env", None) and self.xvfb.poll() is None:
+            screenshot = os.path.join(self.scratch, "screen-at-failure.png")
+            try:
+                subprocess.run(["import", "-display", self.env["DISPLAY"], "-window", "root",
+                                screenshot], timeout=TIMEOUT, check=True,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                print(f"screenshot: {screenshot}", file=sys.stderr)
+            except (OSError, subprocess.SubprocessError) as e:
+                print(f"no screenshot ({e})", file=sys.stderr)
+        for path in self.stderr_files:
+            with open(path, "rb") as f:
+                text = f.read().decode("utf-8", "replace")
+            print(f"--- standard error of {os.path.basename(path)} ---\n{text}", file=sys.stderr)
 
     def atom(self, name):
         return self.d.intern_atom(name)
@@ -310,7 +337,15 @@ def start(desktop, prefix, workdir, command=None, extra_env=None, stderr=None):
         found = shutil.which(command[0], path=env["PATH"])
         check(found and os.path.dirname(found) == bindir,
               f"{command[0]} is not installed in {bindir} (found {found})")
-    proc = subprocess.Popen(list(command), cwd=workdir, env=env, stderr=stderr)
+    if stderr is None:
+        # Kept in a file beside the case's files, for when the case fails.
+        path = os.path.join(desktop.scratch, f"stderr-{len(desktop.programs) + 1}-"
+                                             f"{os.path.basename(command[0])}.txt")
+        desktop.stderr_files.append(path)
+        with open(path, "wb") as log:
+            proc = subprocess.Popen(list(command), cwd=workdir, env=env, stderr=log)
+    else:
+        proc = subprocess.Popen(list(command), cwd=workdir, env=env, stderr=stderr)
     desktop.programs.append(proc)
     return proc
 
@@ -809,6 +844,9 @@ def run_script(cases, run_case, scratch_prefix="mossbirchpad-e2e-"):
     if len(sys.argv) != 3 or sys.argv[2] not in cases:
         sys.exit(f"usage: {sys.argv[0]} PREFIX {{{'|'.join(cases)}}}")
     prefix, name = os.path.abspath(sys.argv[1]), sys.argv[2]
+    if XLIB_MISSING:
+        print(f"FAIL {name}: {XLIB_MISSING}", file=sys.stderr)
+        sys.exit(1)
     scratch = tempfile.mkdtemp(prefix=scratch_prefix)
     try:
         run_case(cases[name], prefix, scratch)

@@ -10,6 +10,7 @@ server's abstract socket, take a display number that is in use, and replace that
 file; the programs inside reach it through its socket file.
 """
 
+import collections
 import ctypes
 import datetime
 import json
@@ -26,7 +27,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_test as dt  # noqa: E402
 from desktop_test import Failure, check, wait_for  # noqa: E402
 
-from Xlib import X  # noqa: E402
+from desktop_test import X  # noqa: E402
 
 CASES, case = dt.case_registry()
 
@@ -238,6 +239,21 @@ def ink(pixels):
     return sum(1 for p in pixels if p != (255, 255, 255))
 
 
+def drawn_ink(desktop, wid, day):
+    """The ink of the day's cell once the calendar has drawn it, else None. Until its first
+    paint a window's pixels are the server's: the whole cell counts as ink then, and a baseline
+    taken that early is more than any drawn cell ever shows."""
+    pixels = cell_pixels(desktop, wid, day)
+    inked = ink(pixels)
+    return inked if 0 < inked < len(pixels) else None
+
+
+def describe_cell(desktop, wid, day):
+    pixels = cell_pixels(desktop, wid, day)
+    colours = collections.Counter(p for p in pixels if p != (255, 255, 255)).most_common(3)
+    return f"ink {ink(pixels)} of {len(pixels)} pixels, mostly {colours}"
+
+
 def shows_version_mark(desktop, wid, day):
     return VERSION_MARK in cell_pixels(desktop, wid, day)
 
@@ -271,7 +287,8 @@ def memo_typed_on_a_shows_on_b(pair):
     day = a_plain_day()
     proc_a, cal_a = pair.start_calendar("a", CALENDAR_A)
     proc_b, cal_b = pair.start_calendar("b", CALENDAR_B)
-    before = ink(cell_pixels(desktop, cal_b, day))
+    before = wait_for(f"b's cell of {day} to be drawn", lambda: drawn_ink(desktop, cal_b, day),
+                      seen=lambda: describe_cell(desktop, cal_b, day))
     save_typed(desktop, proc_a, cal_a, day, "dentist at ten", pair.file("a", memo_name(day)))
     pair.a.scan(memo_name(day))
     wait_for("the memo to reach b",
@@ -279,7 +296,8 @@ def memo_typed_on_a_shows_on_b(pair):
     # No key, click or restart on b: the calendar sees the folder change by itself.
     wait_for("b's cell to show the memo's underline",
              lambda: ink(cell_pixels(desktop, cal_b, day)) > before,
-             seen=lambda: f"ink {ink(cell_pixels(desktop, cal_b, day))}, before {before}")
+             seen=lambda: f"{describe_cell(desktop, cal_b, day)}; "
+                          f"drawn before the memo: ink {before}")
     check(not shows_version_mark(desktop, cal_b, day), "b marks a version where there is none")
 
 

@@ -30,10 +30,11 @@ public:
 
 // A day memo as the calendar stores it, in code page 932; these texts are ASCII or given as
 // bytes.
-void storeMemo(QDate day, const QByteArray &cp932Memo)
+bool storeMemo(QDate day, const QByteArray &cp932Memo)
 {
-    writeBytes(QStringLiteral(" %1年 %2月 %3日の予定.dat").arg(day.year()).arg(day.month()).arg(day.day()),
-               '"' + cp932Memo + "\"\r\n");
+    return writeBytes(
+        QStringLiteral(" %1年 %2月 %3日の予定.dat").arg(day.year()).arg(day.month()).arg(day.day()),
+        '"' + cp932Memo + "\"\r\n");
 }
 
 } // namespace
@@ -125,7 +126,7 @@ void TestTodaysMemoNotice::sentOnlyForAMemoWithText()
     QFETCH(int, sent);
     const QDate today(2026, 12, 13);
     if (!file.isEmpty())
-        writeBytes(QStringLiteral(" 2026年 12月 13日の予定.dat"), file);
+        MBP_REQUIRE(writeBytes(QStringLiteral(" 2026年 12月 13日の予定.dat"), file));
     RecordingNotifier notifier;
     TodaysMemoNotice notice(&notifier);
     notice.offer(today);
@@ -140,8 +141,8 @@ void TestTodaysMemoNotice::sentOnlyForAMemoWithText()
 void TestTodaysMemoNotice::atMostOncePerDay()
 {
     const QDate sunday(2026, 12, 13), monday(2026, 12, 14), tuesday(2026, 12, 15);
-    storeMemo(sunday, "sunday");
-    storeMemo(tuesday, "tuesday");
+    MBP_REQUIRE(storeMemo(sunday, "sunday"));
+    MBP_REQUIRE(storeMemo(tuesday, "tuesday"));
     RecordingNotifier notifier;
     TodaysMemoNotice notice(&notifier);
     notice.offer(sunday);
@@ -157,7 +158,7 @@ void TestTodaysMemoNotice::atMostOncePerDay()
 void TestTodaysMemoNotice::actionOpensTheDayItWasSentFor()
 {
     const QDate sunday(2026, 12, 13), monday(2026, 12, 14);
-    storeMemo(sunday, "sunday");
+    MBP_REQUIRE(storeMemo(sunday, "sunday"));
     RecordingNotifier notifier;
     TodaysMemoNotice notice(&notifier);
     QSignalSpy open(&notice, &TodaysMemoNotice::openRequested);

@@ -98,8 +98,9 @@ void TestMemoArchive::daysInDateOrderWithinTheRange()
     QFETCH(QDate, to);
     QFETCH(QList<QDate>, days);
     // Written out of order: a listing of the folder gives no order.
-    for (const QDate &d : {QDate(2026, 1, 10), QDate(2025, 12, 31), QDate(2026, 2, 1), QDate(2026, 1, 9)})
-        writeBytes(memoFileName(d.year(), d.month(), d.day()), storedMemo("x"));
+    for (const QDate &d :
+         {QDate(2026, 1, 10), QDate(2025, 12, 31), QDate(2026, 2, 1), QDate(2026, 1, 9)})
+        MBP_REQUIRE(writeBytes(memoFileName(d.year(), d.month(), d.day()), storedMemo("x")));
 
     const MemoArchive archive = readMemoArchive(from, to, false);
     QList<QDate> listed;
@@ -111,9 +112,10 @@ void TestMemoArchive::daysInDateOrderWithinTheRange()
 
 void TestMemoArchive::memoComesBackWhole()
 {
-    writeBytes(memoFileName(2026, 12, 24),
-               // 歯医者 in code page 932, then what the line format must carry through.
-               storedMemo("\x8E\x95\x88\xE3\x8E\xD2 10:00\r\n\r\n  a, b; c\\d \"\"q\"\""));
+    // 歯医者 in code page 932, then what the line format must carry through.
+    MBP_REQUIRE(
+        writeBytes(memoFileName(2026, 12, 24),
+                   storedMemo("\x8E\x95\x88\xE3\x8E\xD2 10:00\r\n\r\n  a, b; c\\d \"\"q\"\"")));
     const MemoArchive archive = readMemoArchive({}, {}, false);
     QCOMPARE(archive.days.size(), 1);
     QCOMPARE(archive.days[0].memo, "歯医者 10:00\n\n  a, b; c\\d \"q\"");
@@ -122,10 +124,10 @@ void TestMemoArchive::memoComesBackWhole()
 
 void TestMemoArchive::blankMemosAreLeftOut()
 {
-    writeBytes(memoFileName(2026, 1, 1), storedMemo(""));
-    writeBytes(memoFileName(2026, 1, 2), storedMemo("  \r\n "));
-    writeBytes(memoFileName(2026, 1, 3), QByteArray());
-    writeBytes(memoFileName(2026, 1, 4), storedMemo(" a"));
+    MBP_REQUIRE(writeBytes(memoFileName(2026, 1, 1), storedMemo("")));
+    MBP_REQUIRE(writeBytes(memoFileName(2026, 1, 2), storedMemo("  \r\n ")));
+    MBP_REQUIRE(writeBytes(memoFileName(2026, 1, 3), QByteArray()));
+    MBP_REQUIRE(writeBytes(memoFileName(2026, 1, 4), storedMemo(" a")));
     const MemoArchive archive = readMemoArchive({}, {}, false);
     QCOMPARE(archive.days.size(), 1);
     QCOMPARE(archive.days[0].day, QDate(2026, 1, 4));
@@ -134,12 +136,12 @@ void TestMemoArchive::blankMemosAreLeftOut()
 
 void TestMemoArchive::unreadableFilesAreNamedAndTheRestComesOut()
 {
-    writeBytes(memoFileName(2026, 3, 1), storedMemo("first"));
+    MBP_REQUIRE(writeBytes(memoFileName(2026, 3, 1), storedMemo("first")));
     // A FIFO by a memo's name would block a plain read for ever.
     QCOMPARE(::mkfifo(QFile::encodeName(memoFileName(2026, 3, 2)).constData(), 0600), 0);
     QVERIFY(QDir().mkdir(memoFileName(2026, 3, 3)));
-    writeBytes(memoFileName(2026, 3, 4), storedMemo("bad \x81\x20 byte"));
-    writeBytes(memoFileName(2026, 3, 5), storedMemo("last"));
+    MBP_REQUIRE(writeBytes(memoFileName(2026, 3, 4), storedMemo("bad \x81\x20 byte")));
+    MBP_REQUIRE(writeBytes(memoFileName(2026, 3, 5), storedMemo("last")));
 
     const MemoArchive archive = readMemoArchive({}, {}, false);
     QStringList memos;
@@ -157,7 +159,7 @@ void TestMemoArchive::unreadableFilesAreNamedAndTheRestComesOut()
 
 void TestMemoArchive::todoMemoOnlyWhenAsked()
 {
-    writeBytes(QStringLiteral("todo.dat"), "#2026-12-13#,\"milk\r\nbread\"\r\n");
+    MBP_REQUIRE(writeBytes(QStringLiteral("todo.dat"), "#2026-12-13#,\"milk\r\nbread\"\r\n"));
     QVERIFY(!readMemoArchive({}, {}, false).todo);
     const MemoArchive archive = readMemoArchive({}, {}, true);
     QVERIFY(archive.todo);

@@ -42,7 +42,7 @@ void put(const QString &name, const QByteArray &bytes)
     if (bytes == Missing)
         QFile::remove(name);
     else
-        writeBytes(name, bytes);
+        MBP_REQUIRE(writeBytes(name, bytes));
 }
 
 // One of the two memo files, loaded and saved the way its window does.
@@ -318,7 +318,7 @@ void TestMemoFiles::unloadableFileIsNeverWritten()
 void TestMemoFiles::unreadableForTheUserIsNeverWritten()
 {
     const QByteArray stored("\"secret plans\"\r\n");
-    writeBytes(july12, stored);
+    MBP_REQUIRE(writeBytes(july12, stored));
     QVERIFY(QFile::setPermissions(july12, {}));
     QVERIFY(QFile::setPermissions(scratch->path(), QFile::Permissions::fromInt(0x7777)));
     const bool verdict = inChild([] {
@@ -337,7 +337,7 @@ void TestMemoFiles::unreadableForTheUserIsNeverWritten()
 void TestMemoFiles::failedSaveOfUntouchedMemoAsksNothing()
 {
     DailyMemoFile file(2005, 7, 12);
-    writeBytes(july12, "\"kept\"\r\n");
+    MBP_REQUIRE(writeBytes(july12, "\"kept\"\r\n"));
     const QString shown = file.load();
     // Everyone may read the folder, nobody but root may write to it.
     QVERIFY(QFile::setPermissions(scratch->path(), QFile::Permissions::fromInt(0x5055)));
@@ -370,11 +370,11 @@ void TestMemoFiles::recoveryKeepsTheTextInUtf8()
 void TestMemoFiles::conflictCopyTakesTheNextFreeName()
 {
     const QString firstCopy = u" 2005年 7月 12日の予定.conflict.dat"_s;
-    writeBytes(firstCopy, "\"an older conflict\"\r\n");
-    writeBytes(july12, "\"a\"\r\n");
+    MBP_REQUIRE(writeBytes(firstCopy, "\"an older conflict\"\r\n"));
+    MBP_REQUIRE(writeBytes(july12, "\"a\"\r\n"));
     DailyMemoFile file(2005, 7, 12);
     file.load();
-    writeBytes(july12, "\"z\"\r\n");
+    MBP_REQUIRE(writeBytes(july12, "\"z\"\r\n"));
     SaveConsent consent;
     consent.allow(Kind::ChangedElsewhere);
     QCOMPARE(file.save(u"b"_s, consent), std::nullopt);
@@ -386,7 +386,7 @@ void TestMemoFiles::conflictCopyTakesTheNextFreeName()
 // A memo whose own mode forbids writing is shown, but never replaced, not even by root.
 void TestMemoFiles::readOnlyMemoIsNeverReplaced()
 {
-    writeBytes(july12, "\"fixed\"\r\n");
+    MBP_REQUIRE(writeBytes(july12, "\"fixed\"\r\n"));
     QCOMPARE(chmod(QFile::encodeName(july12).constData(), 0444), 0);
     struct stat before;
     QCOMPARE(stat(QFile::encodeName(july12).constData(), &before), 0);
@@ -433,7 +433,7 @@ void TestMemoFiles::vanishedFolderIsNamedAndTheTextKeptElsewhere()
 {
     QVERIFY(QDir().mkdir(u"memos"_s));
     QVERIFY(QDir::setCurrent(u"memos"_s));
-    writeBytes(july12, "\"a\"\r\n");
+    MBP_REQUIRE(writeBytes(july12, "\"a\"\r\n"));
     DailyMemoFile file(2005, 7, 12);
     file.load();
     QVERIFY(QDir(scratch->path() + u"/memos"_s).removeRecursively());
@@ -456,7 +456,7 @@ void TestMemoFiles::vanishedFolderIsNamedAndTheTextKeptElsewhere()
 // own text there, not a change made elsewhere.
 void TestMemoFiles::storedButNotDurableIsNoChangeElsewhere()
 {
-    writeBytes(july12, "\"a\"\r\n");
+    MBP_REQUIRE(writeBytes(july12, "\"a\"\r\n"));
     DailyMemoFile file(2005, 7, 12);
     file.load();
     failNextDirectorySync = true;
@@ -477,7 +477,7 @@ void TestMemoFiles::folderMadeAgainIsUsedAgain()
     const QString folder = scratch->filePath(u"memos"_s);
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(QDir::setCurrent(folder));
-    writeBytes(july12, "\"a\"\r\n");
+    MBP_REQUIRE(writeBytes(july12, "\"a\"\r\n"));
     DailyMemoFile file(2005, 7, 12, folder);
     QCOMPARE(file.load(), u"a"_s);
     QVERIFY(QDir(folder).removeRecursively());
@@ -521,7 +521,7 @@ void TestMemoFiles::versionWrittenDuringTheSaveSurvives()
     for (int round = 0; round < 5; ++round) {
         for (const QString &name : QDir().entryList(QDir::Files | QDir::Hidden))
             QFile::remove(name);
-        writeBytes(july12, "\"a\"\r\n");
+        MBP_REQUIRE(writeBytes(july12, "\"a\"\r\n"));
         DailyMemoFile file(2005, 7, 12);
         file.load();
         SaveOutcome outcome;

@@ -137,7 +137,7 @@ void TestRecordFile::writeFixtures()
     QFETCH(QList<RecordItem>, items);
     QFETCH(QByteArray, bytes);
 
-    writeBytes(fileName, QByteArray(300, 'x'));
+    MBP_REQUIRE(writeBytes(fileName, QByteArray(300, 'x')));
     const WriteResult written = RecordFile::writeRecord(fileName, items);
     QVERIFY2(written.ok(), qPrintable(written.error));
     QCOMPARE(fileBytes(fileName), bytes);
@@ -216,7 +216,7 @@ void TestRecordFile::readCases()
 
     const QString fileName = u"todo.dat"_s;
     if (exists)
-        writeBytes(fileName, bytes);
+        MBP_REQUIRE(writeBytes(fileName, bytes));
 
     QList<RecordValue> values(kinds.size(), RecordValue(Untouched));
     QList<QString> texts(kinds.size(), Untouched);
@@ -242,7 +242,7 @@ void TestRecordFile::readCases()
 void TestRecordFile::invalidBytesAreReportedNotFatal()
 {
     // "日", an undefined byte, then a lead byte whose trail is the closing quote.
-    writeBytes(u"memo.dat"_s, QByteArray::fromHex("22 93FA FF 81 22 0D0A"));
+    MBP_REQUIRE(writeBytes(u"memo.dat"_s, QByteArray::fromHex("22 93FA FF 81 22 0D0A")));
     QString text;
     const ReadResult read = RecordFile::readRecord(u"memo.dat"_s, {&text});
     QVERIFY(read.ok);
@@ -253,7 +253,7 @@ void TestRecordFile::invalidBytesAreReportedNotFatal()
 void TestRecordFile::unencodableRefusedThenReplaced()
 {
     const QByteArray earlier("\"old memo\"\r\n");
-    writeBytes(u"memo.dat"_s, earlier);
+    MBP_REQUIRE(writeBytes(u"memo.dat"_s, earlier));
     const QList<RecordItem> items{QDate(2005, 7, 12), u"wave¥, 😀"_s, u"¥ again"_s};
 
     const WriteResult refused = RecordFile::writeRecord(u"memo.dat"_s, items);
@@ -289,7 +289,7 @@ void TestRecordFile::itemsWithoutWrittenForm()
     QFETCH(RecordItem, item);
 
     const QByteArray earlier("4710,3360\r\n");
-    writeBytes(u"mossbirchpad.ini"_s, earlier);
+    MBP_REQUIRE(writeBytes(u"mossbirchpad.ini"_s, earlier));
     const WriteResult written = RecordFile::writeRecord(u"mossbirchpad.ini"_s, {u"a"_s, item});
     QCOMPARE(written.status, WriteResult::Status::Failed);
     QVERIFY(!written.error.isEmpty());
@@ -299,7 +299,7 @@ void TestRecordFile::itemsWithoutWrittenForm()
 void TestRecordFile::directoryInTheWay()
 {
     QVERIFY(QDir().mkdir(u"todo.dat"_s));
-    writeBytes(u"todo.dat/keep"_s, "kept");
+    MBP_REQUIRE(writeBytes(u"todo.dat/keep"_s, "kept"));
 
     const WriteResult written = RecordFile::writeRecord(u"todo.dat"_s, {u"memo"_s});
     QCOMPARE(written.status, WriteResult::Status::Failed);
@@ -324,7 +324,7 @@ void TestRecordFile::fullDiskKeepsEarlierFile()
     QFETCH(qsizetype, memoSize);
 
     const QByteArray earlier("\"the old memo\"\r\n");
-    writeBytes(u"memo.dat"_s, earlier);
+    MBP_REQUIRE(writeBytes(u"memo.dat"_s, earlier));
 
     const pid_t child = fork();
     QVERIFY(child >= 0);

@@ -59,7 +59,7 @@ void TestWindowPositionFile::read()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QPoint, units);
-    writeBytes(file, bytes);
+    MBP_REQUIRE(writeBytes(file, bytes));
     QCOMPARE(WindowPositionFile().load(), units);
 }
 
@@ -89,14 +89,14 @@ void TestWindowPositionFile::write()
     QFETCH(double, left);
     QFETCH(double, top);
     QFETCH(QByteArray, bytes);
-    writeBytes(file, QByteArray("99999,99999,and a much longer earlier content\r\n"));
+    MBP_REQUIRE(writeBytes(file, QByteArray("99999,99999,and a much longer earlier content\r\n")));
     QCOMPARE(WindowPositionFile().save(left, top), QString());
     QCOMPARE(fileBytes(file), bytes);
 }
 
 void TestWindowPositionFile::topOutsideSixteenBitsIsNotSaved()
 {
-    writeBytes(file, QByteArray("15,30\r\n"));
+    MBP_REQUIRE(writeBytes(file, QByteArray("15,30\r\n")));
     QVERIFY(!WindowPositionFile().save(0, 32768).isEmpty());
     QVERIFY(!WindowPositionFile().save(0, -32769).isEmpty());
     QCOMPARE(fileBytes(file), QByteArray("15,30\r\n"));
@@ -152,7 +152,7 @@ void TestWindowPositionFile::pixels()
     QFETCH(QByteArray, stored);
     QFETCH(QPoint, pixels);
     QFETCH(QByteArray, savedAgain);
-    writeBytes(file, stored);
+    MBP_REQUIRE(writeBytes(file, stored));
     QCOMPARE(WindowPositionFile().loadPixels(), pixels);
     QCOMPARE(WindowPositionFile().savePixels(pixels), QString());
     QCOMPARE(fileBytes(file), savedAgain);

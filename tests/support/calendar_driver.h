@@ -2,6 +2,7 @@
 
 #include "calendar_window.h"
 #include "day_cell_widget.h"
+#include "require.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,13 +22,16 @@ inline const QString nextMonth = QStringLiteral("Command2");
 inline const QString nextYear = QStringLiteral("Command4");
 inline const QString todoButton = QStringLiteral("Command6");
 inline const QString weekdayHeader = QStringLiteral("Label1");
-inline const QString monthTitle = QStringLiteral("Label2"); // hidden, read back by the buttons
-inline const QString memoText = QStringLiteral("Text1");    // in a memo window
+inline const QString monthTitle = QStringLiteral("Label2");  // hidden, read back by the buttons
+inline const QString memoText = QStringLiteral("Text1");     // in a memo window
 inline const QString memoHeading = QStringLiteral("Label1"); // in a memo window
 inline const QString todoDate = QStringLiteral("Text2");
 inline const QString todayCheck = QStringLiteral("todayCheck");
 inline const QString midnightCheck = QStringLiteral("midnightCheck");
-inline QString cell(int n) { return QStringLiteral("Text%1").arg(n); }
+inline QString cell(int n)
+{
+    return QStringLiteral("Text%1").arg(n);
+}
 } // namespace control
 
 namespace windows {
@@ -122,24 +126,32 @@ struct CalendarDriver {
             }
         return found;
     }
-    void click(const QString &button)
+    // Clicks a button by its name. A missing button is recorded as a failure; the caller stops
+    // on it: MBP_REQUIRE(c.click(...)).
+    bool click(const QString &button)
     {
         auto *b = window.findChild<QPushButton *>(button);
-        QVERIFY2(b, qPrintable(button));
+        if (!QTest::qVerify(b != nullptr, "button found", qPrintable(button), __FILE__, __LINE__))
+            return false;
         QTest::mouseClick(b, Qt::LeftButton);
+        return true;
     }
     void doubleClickDay(int d, Qt::MouseButton button = Qt::LeftButton)
     {
         QTest::mouseDClick(day(d), button);
     }
-    void openTodo() { click(control::todoButton); }
-    // Lets one of the window's timers go off now, as if its time had come.
-    void fire(const QString &timerName)
+    bool openTodo() { return click(control::todoButton); }
+    // Lets one of the window's timers go off now, as if its time had come. A timer that is not
+    // running is recorded as a failure; the caller stops on it: MBP_REQUIRE(c.fire(...)).
+    bool fire(const QString &timerName)
     {
         auto *timer = window.findChild<QTimer *>(timerName);
-        QVERIFY2(timer && timer->isActive(), qPrintable(timerName));
+        if (!QTest::qVerify(timer && timer->isActive(), "timer running", qPrintable(timerName),
+                            __FILE__, __LINE__))
+            return false;
         QTimerEvent event(timer->timerId());
         QCoreApplication::sendEvent(timer, &event);
+        return true;
     }
 
     QDate now;

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -78,9 +79,6 @@ private Q_SLOTS:
     void startsOnToday();
     void navigation_data();
     void navigation();
-    void staysWithinReadableYears();
-    void currentMonthButtonReturnsToToday();
-    void nextYearFromLeapFebruary();
     void marksDoNotOutliveTheirMonth();
     void todayMovesOn_data();
     void todayMovesOn();
@@ -91,14 +89,9 @@ private Q_SLOTS:
     void memoMarkKeepsTheDaysColour();
     void memosWrittenElsewhereShowAtTheNextDraw();
     void accessibleNames();
-    void keys_data();
-    void keys();
     void keysAndClicksTakeNoFocus();
-    void wheel_data();
-    void wheel();
     void buttonTooltipsNameTheirKeys();
-    void buttonsSayWhatTheyDo_data();
-    void buttonsSayWhatTheyDo();
+    void memoButtonSaysWhatItDoes();
     void dayCellsOfferToOpenTheirMemo_data();
     void dayCellsOfferToOpenTheirMemo();
     void dayCellHoldsAtMostTwoCharacters();
@@ -119,6 +112,7 @@ private:
     // A calendar that a test may close and start again in the same folder.
     Main *calendar(QDate day = QDate(2005, 7, 14));
     void doubleClick(int day) { driver->doubleClickDay(day); }
+    static QString perform(CalendarDriver &c, const QString &step);
 
     std::optional<ScratchFolder> scratch;
     std::unique_ptr<CalendarDriver> driver;
@@ -182,7 +176,8 @@ void TestCalendarWindow::layout()
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
 
-    CalendarDriver c(QDate(2026, 2, 1)); // starts on a Sunday: Text1 and Text42 are empty, Text7 "1"
+    CalendarDriver c(
+        QDate(2026, 2, 1)); // starts on a Sunday: Text1 and Text42 are empty, Text7 "1"
     // The same logical layout whatever the device pixel ratio this run was given.
     const int scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
                           ? qEnvironmentVariableIntValue("QT_SCALE_FACTOR")
@@ -234,83 +229,147 @@ void TestCalendarWindow::startsOnToday()
     }
 }
 
+// Every way of turning the month, as the user does it, and the month it leads to. Which key
+// or wheel turn asks for which month is the navigation input's; here that each input reaches
+// the window as the window system delivers it and goes where the buttons go.
+// Steps: "click <button>", "key <keys as Qt writes them>", "wheel <widget> <eighths of a
+// degree>", "say <name a screen reader speaks>" (the button pressed through accessibility).
 void TestCalendarWindow::navigation_data()
 {
     QTest::addColumn<QDate>("today");
-    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QDate>("shown"); // first of the month the grid must show
 
+    const QString next = QStringLiteral("click ") + control::nextMonth;
+    const QString previous = QStringLiteral("click ") + control::previousMonth;
+    const QString nextYear = QStringLiteral("click ") + control::nextYear;
+    const QString previousYear = QStringLiteral("click ") + control::previousYear;
+    const QString current = QStringLiteral("click ") + control::currentMonth;
+    const QDate july2005(2005, 7, 12);
     // clang-format off
-    QTest::newRow("next month over the new year")
-        << QDate(2005, 12, 5) << QStringList{control::nextMonth} << " 2006年 1月" << QDate(2006, 1, 1);
-    QTest::newRow("and back")
-        << QDate(2005, 12, 5) << QStringList{control::nextMonth, control::previousMonth} << " 2005年 12月" << QDate(2005, 12, 1);
-    QTest::newRow("previous month over the new year")
-        << QDate(2006, 1, 5) << QStringList{control::previousMonth} << " 2005年 12月" << QDate(2005, 12, 1);
-    QTest::newRow("next year keeps the month")
-        << QDate(2005, 7, 12) << QStringList{control::nextYear} << " 2006年 7月" << QDate(2006, 7, 1);
-    QTest::newRow("1000 to 999")
-        << QDate(1000, 7, 1) << QStringList{control::previousYear} << " 999年 7月" << QDate(999, 7, 1);
-    QTest::newRow("999 December to 1000")
-        << QDate(1000, 12, 1) << QStringList{control::previousYear, control::nextMonth} << " 1000年 1月" << QDate(1000, 1, 1);
-    QTest::newRow("1000 to 999 and back")
-        << QDate(1000, 7, 1) << QStringList{control::previousYear, control::nextYear} << " 1000年 7月" << QDate(1000, 7, 1);
-    QTest::newRow("current month after a trip")
-        << QDate(2005, 7, 12) << QStringList{control::nextYear, control::previousMonth, control::currentMonth} << " 2005年 7月" << QDate(2005, 7, 1);
+    QTest::newRow("> over the new year")           << QDate(2005, 12, 5) << QStringList{next} << " 2006年 1月";
+    QTest::newRow("> and < back")                  << QDate(2005, 12, 5) << QStringList{next, previous} << " 2005年 12月";
+    QTest::newRow("< over the new year")           << QDate(2006, 1, 5)  << QStringList{previous} << " 2005年 12月";
+    QTest::newRow(">> keeps the month")            << july2005 << QStringList{nextYear} << " 2006年 7月";
+    QTest::newRow(">> from leap February")         << QDate(2004, 2, 10) << QStringList{nextYear} << " 2005年 2月";
+    QTest::newRow("<< from 1000 to 999")           << QDate(1000, 7, 1)  << QStringList{previousYear} << " 999年 7月";
+    QTest::newRow("<< and > from 999 to 1000")     << QDate(1000, 12, 1) << QStringList{previousYear, next} << " 1000年 1月";
+    QTest::newRow("<< and >> back to 1000")        << QDate(1000, 7, 1)  << QStringList{previousYear, nextYear} << " 1000年 7月";
+    QTest::newRow("> stops at December 9999")      << QDate(9999, 12, 1) << QStringList{next} << " 9999年 12月";
+    QTest::newRow("> at the end, then <")          << QDate(9999, 12, 1) << QStringList{next, previous} << " 9999年 11月";
+    QTest::newRow("N after a trip")                << july2005 << QStringList{nextYear, previous, current} << " 2005年 7月";
+    QTest::newRow("N back to a Saturday today")    << QDate(2005, 7, 16) << QStringList{previousYear, next, current} << " 2005年 7月";
+
+    QTest::newRow("PageDown, next month")          << july2005 << QStringList{"key PgDown"} << " 2005年 8月";
+    QTest::newRow("PageUp, over the new year")     << QDate(2006, 1, 5) << QStringList{"key PgUp"} << " 2005年 12月";
+    QTest::newRow("Shift+PageDown, next year")     << july2005 << QStringList{"key Shift+PgDown"} << " 2006年 7月";
+    QTest::newRow("Shift+PageUp, year before")     << july2005 << QStringList{"key Shift+PgUp"} << " 2004年 7月";
+    QTest::newRow("Home, back to today")           << july2005 << QStringList{"key PgDown", "key Shift+PgDown", "key Home"} << " 2005年 7月";
+    QTest::newRow("Ctrl+PageDown, nothing")        << july2005 << QStringList{"key Ctrl+PgDown"} << " 2005年 7月";
+
+    QTest::newRow("wheel a notch down, next month")  << july2005 << QStringList{"wheel Text20 -120"} << " 2005年 8月";
+    QTest::newRow("wheel a notch up, month before")  << july2005 << QStringList{"wheel Text20 120"} << " 2005年 6月";
+    QTest::newRow("wheel two notches down at once")  << july2005 << QStringList{"wheel Text1 -240"} << " 2005年 9月";
+    QTest::newRow("wheel two notches up at once")    << july2005 << QStringList{"wheel Text7 240"} << " 2005年 5月";
+    QTest::newRow("touchpad, a notch in three")      << july2005 << QStringList{"wheel Text42 -40", "wheel Text42 -40", "wheel Text42 -40"} << " 2005年 8月";
+    QTest::newRow("wheel over a button, nothing")    << july2005 << QStringList{"wheel " + control::currentMonth + " -120"} << " 2005年 7月";
+    QTest::newRow("wheel over the header, nothing")  << july2005 << QStringList{"wheel " + control::weekdayHeader + " -120"} << " 2005年 7月";
+
+    // From August 2006 with today in July 2005, as a screen reader user presses by name.
+    QTest::newRow("spoken 前の年, year before")    << july2005 << QStringList{nextYear, next, "say 前の年"} << " 2005年 8月";
+    QTest::newRow("spoken 前の月, month before")   << july2005 << QStringList{nextYear, next, "say 前の月"} << " 2006年 7月";
+    QTest::newRow("spoken 今月, current month")    << july2005 << QStringList{nextYear, next, "say 今月"} << " 2005年 7月";
+    QTest::newRow("spoken 次の月, next month")     << july2005 << QStringList{nextYear, next, "say 次の月"} << " 2006年 9月";
+    QTest::newRow("spoken 次の年, next year")      << july2005 << QStringList{nextYear, next, "say 次の年"} << " 2007年 8月";
     // clang-format on
 }
 
 void TestCalendarWindow::navigation()
 {
     QFETCH(QDate, today);
-    QFETCH(QStringList, clicks);
+    QFETCH(QStringList, steps);
     QFETCH(QString, title);
-    QFETCH(QDate, shown);
 
     CalendarDriver c(today);
-    for (const QString &button : clicks) {
-        c.click(button);
+    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
+    for (const QString &step : steps) {
+        const QString fault = perform(c, step);
+        QVERIFY2(fault.isEmpty(), qPrintable(step + QStringLiteral(": ") + fault));
         QCOMPARE(c.monthTitle(), c.window.windowTitle());
     }
     QCOMPARE(c.window.windowTitle(), title);
-    // The grid follows the title: the first of the month stands in its weekday's column.
+    // The grid follows the title: the first of the month stands in its weekday's column, the
+    // month has its length, and today is green in today's month only.
+    const QRegularExpressionMatch read =
+        QRegularExpression(QStringLiteral("^ (\\d+)年 (\\d+)月$")).match(title);
+    QVERIFY(read.hasMatch());
+    const QDate shown(read.captured(1).toInt(), read.captured(2).toInt(), 1);
     QCOMPARE(c.cell(shown.dayOfWeek())->text(), QStringLiteral("1"));
     QCOMPARE(c.lastDay(), shown.daysInMonth());
+    const bool todaysMonth = shown.year() == today.year() && shown.month() == today.month();
+    QCOMPARE(c.greenDay(), todaysMonth ? today.day() : 0);
 }
 
-// Where the buttons stop is the month stepping's; here only that a stop leaves the window
-// as it was.
-void TestCalendarWindow::staysWithinReadableYears()
+// One step of navigation_data; empty when done, else what went wrong.
+QString TestCalendarWindow::perform(CalendarDriver &c, const QString &step)
 {
-    CalendarDriver high(QDate(9999, 12, 1));
-    high.click(control::nextMonth);
-    QCOMPARE(high.window.windowTitle(), QStringLiteral(" 9999年 12月"));
-    QCOMPARE(high.monthTitle(), QStringLiteral(" 9999年 12月"));
-    QCOMPARE(high.lastDay(), 31);
-    high.click(control::previousMonth);
-    QCOMPARE(high.window.windowTitle(), QStringLiteral(" 9999年 11月"));
-}
-
-void TestCalendarWindow::currentMonthButtonReturnsToToday()
-{
-    CalendarDriver c(QDate(2005, 7, 16)); // a Saturday
-    c.click(control::previousYear);
-    c.click(control::nextMonth);
-    for (int n = 1; n <= cellCount; ++n)
-        QVERIFY(c.cell(n)->textColour() != green);
-    c.click(control::currentMonth);
-    QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2005年 7月"));
-    QCOMPARE(c.day(16)->textColour(), green);
-}
-
-void TestCalendarWindow::nextYearFromLeapFebruary()
-{
-    CalendarDriver c(QDate(2004, 2, 10));
-    QCOMPARE(c.lastDay(), 29);
-    c.click(control::nextYear);
-    QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2005年 2月"));
-    QCOMPARE(c.lastDay(), 28);
+    const QStringList words = step.split(u' ');
+    const QString &how = words.at(0);
+    if (how == QStringLiteral("click")) {
+        auto *button = c.window.findChild<QPushButton *>(words.at(1));
+        if (!button)
+            return QStringLiteral("no such button");
+        QTest::mouseClick(button, Qt::LeftButton);
+        return QString();
+    }
+    if (how == QStringLiteral("key")) {
+        const QKeySequence keys = QKeySequence::fromString(words.at(1), QKeySequence::PortableText);
+        if (keys.count() != 1 || keys[0].key() == Qt::Key_unknown)
+            return QStringLiteral("no such key");
+        QTest::keyClick(c.window.windowHandle(), keys[0].key(), keys[0].keyboardModifiers());
+        return QString();
+    }
+    if (how == QStringLiteral("wheel")) {
+        auto *target = c.window.findChild<QWidget *>(words.at(1));
+        if (!target)
+            return QStringLiteral("no such widget");
+        // As a wheel from the window system goes: to the widget under the pointer, then on to
+        // its parents until one takes it. (QTest has no wheel, and a wheel event sent by hand
+        // stops at its first receiver.)
+        QPointF at = QRectF(target->rect()).center();
+        for (QWidget *w = target; w; w = w->parentWidget()) {
+            QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, words.at(2).toInt()),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w, &event);
+            if (event.isAccepted() || w->isWindow())
+                break;
+            at = w->mapToParent(at);
+        }
+        return QString();
+    }
+    if (how == QStringLiteral("say")) {
+        QPushButton *found = nullptr;
+        const QList<QPushButton *> buttons = c.window.findChildren<QPushButton *>();
+        for (QPushButton *b : buttons) {
+            if (QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name) != words.at(1))
+                continue;
+            if (found)
+                return QStringLiteral("two buttons by the same name");
+            found = b;
+        }
+        if (!found)
+            return QStringLiteral("no button by that name");
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(found);
+        if (button->role() != QAccessible::Button || !button->actionInterface())
+            return QStringLiteral("not spoken as a button that can be pressed");
+        // The press is shown for a moment before the click.
+        QSignalSpy clicked(found, &QPushButton::clicked);
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        if (clicked.isEmpty() && !clicked.wait(5000))
+            return QStringLiteral("the press never clicked");
+        return QString();
+    }
+    return QStringLiteral("unknown step");
 }
 
 void TestCalendarWindow::marksDoNotOutliveTheirMonth()
@@ -323,7 +382,7 @@ void TestCalendarWindow::marksDoNotOutliveTheirMonth()
         named += !c.cell(n)->toolTip().isEmpty() && c.cell(n)->textColour() == red;
     QCOMPARE(named, 3);
     for (int i = 0; i < 3; ++i)
-        c.click(control::previousMonth); // June
+        MBP_REQUIRE(c.click(control::previousMonth)); // June
     QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2009年 6月"));
     for (int n = 1; n <= cellCount; ++n) {
         QCOMPARE(c.cell(n)->toolTip(), QString());
@@ -382,18 +441,19 @@ void TestCalendarWindow::todayMovesOn()
 
     CalendarDriver c(today);
     for (const QString &button : clicks)
-        c.click(button);
+        MBP_REQUIRE(c.click(button));
     // The same day: nothing to do. A memo written meanwhile would show at any redraw, so its
     // missing mark tells that none came.
     const QString before = c.window.windowTitle();
     const YearMonth shown = readDisplayedMonth(before);
-    writeBytes(DailyMemoFile::fileNameFor(shown.y, shown.m, 3), "\"written meanwhile\"\r\n");
-    c.fire(timer);
+    MBP_REQUIRE(
+        writeBytes(DailyMemoFile::fileNameFor(shown.y, shown.m, 3), "\"written meanwhile\"\r\n"));
+    MBP_REQUIRE(c.fire(timer));
     QCOMPARE(c.window.windowTitle(), before);
     QVERIFY(!c.day(3)->hasMemoMark());
 
     c.now = later;
-    c.fire(timer);
+    MBP_REQUIRE(c.fire(timer));
     QCOMPARE(c.window.windowTitle(), title);
     QCOMPARE(c.monthTitle(), title);
     const QDate first = QDate(readDisplayedMonth(title).y, readDisplayedMonth(title).m, 1);
@@ -456,9 +516,9 @@ void TestCalendarWindow::clockChecksCostNothingWhileIdle()
         QCOMPARE(wakeUps.count, 0);
 
     // Each check arms the next.
-    c.fire(control::todayCheck);
+    MBP_REQUIRE(c.fire(control::todayCheck));
     QCOMPARE(checksAhead(), QString());
-    c.fire(control::midnightCheck);
+    MBP_REQUIRE(c.fire(control::midnightCheck));
     QCOMPARE(checksAhead(), QString());
 }
 
@@ -497,7 +557,7 @@ void TestCalendarWindow::memoMarks()
     QFETCH(QString, tip);
     QFETCH(QColor, colour);
 
-    writeBytes(file, stored);
+    MBP_REQUIRE(writeBytes(file, stored));
     CalendarDriver c(QDate(2005, 7, 12));
     QCOMPARE(c.day(day)->hasMemoMark(), marked);
     QCOMPARE(c.day(day)->toolTip(), tip);
@@ -526,13 +586,13 @@ void TestCalendarWindow::memoMarkKeepsTheDaysColour()
 {
     QFETCH(int, day);
     const QString file = QStringLiteral(" 2005年 7月 %1日の予定.dat").arg(day);
-    writeBytes(file, "\"memo\"\r\n");
+    MBP_REQUIRE(writeBytes(file, "\"memo\"\r\n"));
     CalendarDriver c(QDate(2005, 7, 12));
     QVERIFY(QTest::qWaitForWindowExposed(&c.window));
     const QImage marked = c.day(day)->grab().toImage();
     QVERIFY(QFile::remove(file));
-    c.click(control::nextMonth);
-    c.click(control::previousMonth);
+    MBP_REQUIRE(c.click(control::nextMonth));
+    MBP_REQUIRE(c.click(control::previousMonth));
     QVERIFY(!c.day(day)->hasMemoMark());
     const QImage plain = c.day(day)->grab().toImage();
     QCOMPARE(marked.size(), plain.size());
@@ -558,16 +618,16 @@ void TestCalendarWindow::memoMarkKeepsTheDaysColour()
 void TestCalendarWindow::memosWrittenElsewhereShowAtTheNextDraw()
 {
     CalendarDriver c(QDate(2005, 7, 12));
-    writeBytes(QStringLiteral(" 2005年 7月 20日の予定.dat"), "\"later\"\r\n");
-    c.fire(control::todayCheck);
+    MBP_REQUIRE(writeBytes(QStringLiteral(" 2005年 7月 20日の予定.dat"), "\"later\"\r\n"));
+    MBP_REQUIRE(c.fire(control::todayCheck));
     QVERIFY(!c.day(20)->hasMemoMark());
     c.now = QDate(2005, 7, 13);
-    c.fire(control::todayCheck);
+    MBP_REQUIRE(c.fire(control::todayCheck));
     QVERIFY(c.day(20)->hasMemoMark());
 
-    writeBytes(QStringLiteral(" 2005年 7月 21日の予定.dat"), "\"by hand\"\r\n");
-    c.click(control::nextMonth);
-    c.click(control::previousMonth);
+    MBP_REQUIRE(writeBytes(QStringLiteral(" 2005年 7月 21日の予定.dat"), "\"by hand\"\r\n"));
+    MBP_REQUIRE(c.click(control::nextMonth));
+    MBP_REQUIRE(c.click(control::previousMonth));
     QVERIFY(c.day(21)->hasMemoMark());
     QCOMPARE(c.day(21)->toolTip(), QStringLiteral("by hand"));
 }
@@ -582,44 +642,8 @@ void TestCalendarWindow::accessibleNames()
     QCOMPARE(spoken(c.day(12)), QStringLiteral("7月12日"));
     QCOMPARE(QAccessible::queryAccessibleInterface(c.day(12))->role(), QAccessible::StaticText);
     QCOMPARE(spoken(c.cell(1)), QString()); // no day there
-    c.click(control::nextMonth);
+    MBP_REQUIRE(c.click(control::nextMonth));
     QCOMPARE(spoken(c.day(18)), QStringLiteral("8月18日"));
-}
-
-void TestCalendarWindow::keys_data()
-{
-    QTest::addColumn<QDate>("today");
-    QTest::addColumn<QList<QKeyCombination>>("keys");
-    QTest::addColumn<QString>("title");
-
-    using K = QKeyCombination;
-    const Qt::KeyboardModifier shift = Qt::ShiftModifier;
-    // clang-format off
-    QTest::newRow("PageDown, next month")      << QDate(2005, 7, 12) << QList<K>{K(Qt::Key_PageDown)} << " 2005年 8月";
-    QTest::newRow("PageUp, over the new year") << QDate(2006, 1, 5)  << QList<K>{K(Qt::Key_PageUp)} << " 2005年 12月";
-    QTest::newRow("Shift+PageDown, next year") << QDate(2005, 7, 12) << QList<K>{K(shift, Qt::Key_PageDown)} << " 2006年 7月";
-    QTest::newRow("Shift+PageUp, year before") << QDate(2005, 7, 12) << QList<K>{K(shift, Qt::Key_PageUp)} << " 2004年 7月";
-    QTest::newRow("Home, back to today")       << QDate(2005, 7, 12)
-        << QList<K>{K(Qt::Key_PageDown), K(shift, Qt::Key_PageDown), K(Qt::Key_Home)} << " 2005年 7月";
-    QTest::newRow("Ctrl+PageDown, nothing")    << QDate(2005, 7, 12) << QList<K>{K(Qt::ControlModifier, Qt::Key_PageDown)} << " 2005年 7月";
-    // clang-format on
-}
-
-// Which key asks for which month is the navigation input's; here that the keys reach the
-// window as the window system delivers them (to the window, which has no focus widget), and go
-// where the buttons go.
-void TestCalendarWindow::keys()
-{
-    QFETCH(QDate, today);
-    QFETCH(QList<QKeyCombination>, keys);
-    QFETCH(QString, title);
-
-    CalendarDriver c(today);
-    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
-    for (const QKeyCombination key : keys)
-        QTest::keyClick(c.window.windowHandle(), key.key(), key.keyboardModifiers());
-    QCOMPARE(c.window.windowTitle(), title);
-    QCOMPARE(c.monthTitle(), title);
 }
 
 // Whatever the user types into stays where it is: nothing in the calendar takes focus, not by
@@ -629,61 +653,13 @@ void TestCalendarWindow::keysAndClicksTakeNoFocus()
     CalendarDriver c(QDate(2005, 7, 12));
     QVERIFY(QTest::qWaitForWindowExposed(&c.window));
     QTest::keyClick(c.window.windowHandle(), Qt::Key_PageDown);
-    c.click(control::previousMonth);
+    MBP_REQUIRE(c.click(control::previousMonth));
     QTest::mouseDClick(c.day(20), Qt::RightButton);
     QCOMPARE(c.window.focusWidget(), nullptr);
     const QList<QWidget *> children = c.window.findChildren<QWidget *>();
     for (QWidget *w : children)
         QVERIFY2(w->focusPolicy() == Qt::NoFocus, qPrintable(w->objectName()));
     QCOMPARE(c.window.windowTitle(), QStringLiteral(" 2005年 7月"));
-}
-
-// How turns add up to months is the navigation input's; here that the wheel counts over the
-// days only, and keeps what a touchpad sends between its events.
-void TestCalendarWindow::wheel_data()
-{
-    QTest::addColumn<QDate>("today");
-    QTest::addColumn<QString>("over");      // a widget of the window
-    QTest::addColumn<QList<int>>("deltas"); // vertical angle deltas, in eighths of a degree
-    QTest::addColumn<QString>("title");
-
-    // clang-format off
-    QTest::newRow("a notch down, next month")  << QDate(2005, 7, 12) << control::cell(20) << QList<int>{-120} << " 2005年 8月";
-    QTest::newRow("a notch up, month before")  << QDate(2005, 7, 12) << control::cell(20) << QList<int>{120} << " 2005年 6月";
-    QTest::newRow("two notches down at once")  << QDate(2005, 7, 12) << control::cell(1) << QList<int>{-240} << " 2005年 9月";
-    QTest::newRow("two notches up at once")    << QDate(2005, 7, 12) << control::cell(7) << QList<int>{240} << " 2005年 5月";
-    QTest::newRow("touchpad, a notch together") << QDate(2005, 7, 12) << control::cell(42) << QList<int>{-40, -40, -40} << " 2005年 8月";
-    QTest::newRow("over a button, nothing")    << QDate(2005, 7, 12) << control::currentMonth << QList<int>{-120} << " 2005年 7月";
-    QTest::newRow("over the header, nothing")  << QDate(2005, 7, 12) << control::weekdayHeader << QList<int>{-120} << " 2005年 7月";
-    // clang-format on
-}
-
-void TestCalendarWindow::wheel()
-{
-    QFETCH(QDate, today);
-    QFETCH(QString, over);
-    QFETCH(QList<int>, deltas);
-    QFETCH(QString, title);
-
-    CalendarDriver c(today);
-    auto *target = c.window.findChild<QWidget *>(over);
-    QVERIFY(target);
-    // As a wheel from the window system goes: to the widget under the pointer, then on to its
-    // parents until one takes it. (QTest has no wheel, and a wheel event sent by hand stops at
-    // its first receiver.)
-    for (int delta : deltas) {
-        QPointF at = QRectF(target->rect()).center();
-        for (QWidget *w = target; w; w = w->parentWidget()) {
-            QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(w, &event);
-            if (event.isAccepted() || w->isWindow())
-                break;
-            at = w->mapToParent(at);
-        }
-    }
-    QCOMPARE(c.window.windowTitle(), title);
-    QCOMPARE(c.monthTitle(), title);
 }
 
 // Each button says what it does, and its tooltip names the key that does the same: pressing
@@ -702,14 +678,14 @@ void TestCalendarWindow::buttonTooltipsNameTheirKeys()
     for (const QString &name : names) {
         // Away from today's month first, so that going back to it shows too.
         CalendarDriver byClick(today);
-        byClick.click(control::nextYear);
-        byClick.click(control::nextMonth);
+        MBP_REQUIRE(byClick.click(control::nextYear));
+        MBP_REQUIRE(byClick.click(control::nextMonth));
         const QString before = byClick.title();
         auto *button = byClick.window.findChild<QPushButton *>(name);
         const QString spoken = button->accessibleName();
         const QString tip = button->toolTip();
         QVERIFY2(!spoken.isEmpty() && tip.startsWith(spoken), qPrintable(name + u' ' + tip));
-        byClick.click(name);
+        MBP_REQUIRE(byClick.click(name));
         closeWindow(windows::todo);
 
         const qsizetype open = tip.lastIndexOf(u'(');
@@ -725,8 +701,8 @@ void TestCalendarWindow::buttonTooltipsNameTheirKeys()
         QVERIFY2(key.count() == 1 && key[0].key() != Qt::Key_unknown, qPrintable(tip));
         CalendarDriver byKey(today);
         QVERIFY(QTest::qWaitForWindowExposed(&byKey.window));
-        byKey.click(control::nextYear);
-        byKey.click(control::nextMonth);
+        MBP_REQUIRE(byKey.click(control::nextYear));
+        MBP_REQUIRE(byKey.click(control::nextMonth));
         QTest::keyClick(byKey.window.windowHandle(), key[0].key(), key[0].keyboardModifiers());
         QVERIFY2(byClick.title() != before, qPrintable(name));
         QVERIFY2(byKey.title() == byClick.title(),
@@ -736,51 +712,16 @@ void TestCalendarWindow::buttonTooltipsNameTheirKeys()
     }
 }
 
-void TestCalendarWindow::buttonsSayWhatTheyDo_data()
+// A screen reader user presses the button spoken as "メモ" and the to-do memo opens; the month
+// stays. (The buttons that turn the month are rows of navigation_data.)
+void TestCalendarWindow::memoButtonSaysWhatItDoes()
 {
-    QTest::addColumn<QString>("spoken"); // what a screen reader calls the button
-    QTest::addColumn<QString>("title");  // pressed on August 2006, today being 12 July 2005
-    QTest::addColumn<bool>("opensTodo");
-
-    // clang-format off
-    QTest::newRow("year before")   << "前の年" << " 2005年 8月" << false;
-    QTest::newRow("month before")  << "前の月" << " 2006年 7月" << false;
-    QTest::newRow("current month") << "今月"   << " 2005年 7月" << false;
-    QTest::newRow("next month")    << "次の月" << " 2006年 9月" << false;
-    QTest::newRow("next year")     << "次の年" << " 2007年 8月" << false;
-    QTest::newRow("to-do memo")    << "メモ"   << " 2006年 8月" << true;
-    // clang-format on
-}
-
-// A screen reader user finds a button by the name it is spoken by, presses it through the
-// accessibility interface, and it does what its name says.
-void TestCalendarWindow::buttonsSayWhatTheyDo()
-{
-    QFETCH(QString, spoken);
-    QFETCH(QString, title);
-    QFETCH(bool, opensTodo);
-
     CalendarDriver c(QDate(2005, 7, 12));
-    c.click(control::nextYear);
-    c.click(control::nextMonth);
-    QPushButton *found = nullptr;
-    const QList<QPushButton *> buttons = c.window.findChildren<QPushButton *>();
-    for (QPushButton *b : buttons) {
-        if (QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name) != spoken)
-            continue;
-        QVERIFY2(!found, "two buttons by the same name");
-        found = b;
-    }
-    QVERIFY(found);
-    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(found);
-    QCOMPARE(button->role(), QAccessible::Button);
-    QVERIFY(button->actionInterface());
-    // The press is shown for a moment before the click.
-    QSignalSpy clicked(found, &QPushButton::clicked);
-    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QTRY_COMPARE(clicked.count(), 1);
-    QCOMPARE(c.title(), title);
-    QCOMPARE(topLevel(windows::todo) != nullptr, opensTodo);
+    MBP_REQUIRE(c.click(control::nextYear));
+    const QString fault = perform(c, QStringLiteral("say メモ"));
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(c.title(), QStringLiteral(" 2006年 7月"));
+    QVERIFY(topLevel(windows::todo));
     closeWindow(windows::todo);
 }
 
@@ -882,7 +823,7 @@ void TestCalendarWindow::positionRestoredAndSaved()
 
     calendar();
     QCOMPARE(driver->window.pos(), QPoint(314, 224));
-    writeBytes(stored::positionFile, "0,0\r\n");
+    MBP_REQUIRE(writeBytes(stored::positionFile, "0,0\r\n"));
     driver->window.close(); // rewritten although the window did not move
     QCOMPARE(fileBytes(stored::positionFile), QByteArray("4710,3360\r\n"));
 }
@@ -890,7 +831,7 @@ void TestCalendarWindow::positionRestoredAndSaved()
 // 60 px to the left of the screen, enough of the title bar still shows to take hold of it.
 void TestCalendarWindow::negativeLeftIsRestored()
 {
-    writeBytes(stored::positionFile, "-900,30\r\n");
+    MBP_REQUIRE(writeBytes(stored::positionFile, "-900,30\r\n"));
     calendar();
     QCOMPARE(driver->window.pos(), QPoint(-60, 2));
     driver->window.close();
@@ -899,12 +840,13 @@ void TestCalendarWindow::negativeLeftIsRestored()
 
 void TestCalendarWindow::positionOffEveryScreenComesBack()
 {
-    writeBytes(stored::positionFile, "300000,30000\r\n");
+    MBP_REQUIRE(writeBytes(stored::positionFile, "300000,30000\r\n"));
     calendar();
     // The nearest place where the whole window shows: the bottom right corner, for a window
     // whose frame is taken to be a 20 px title bar, before it is known.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QCOMPARE(driver->window.pos(), QPoint(screen.right() + 1 - 95, screen.bottom() + 1 - (84 + 20)));
+    QCOMPARE(driver->window.pos(),
+             QPoint(screen.right() + 1 - 95, screen.bottom() + 1 - (84 + 20)));
 }
 
 void TestCalendarWindow::storedPositionRescued_data()
@@ -943,8 +885,9 @@ void TestCalendarWindow::storedPositionRescued()
         stored.setY(screen.top() - (20 - shown));
     if (edge.contains(QStringLiteral("bottom")))
         stored.setY(screen.bottom() + 1 - shown);
-    writeBytes(stored::positionFile,
-               QStringLiteral("%1,%2\r\n").arg(stored.x() * 15).arg(stored.y() * 15).toLatin1());
+    MBP_REQUIRE(writeBytes(
+        stored::positionFile,
+        QStringLiteral("%1,%2\r\n").arg(stored.x() * 15).arg(stored.y() * 15).toLatin1()));
 
     calendar();
     const QPoint expected =
@@ -974,7 +917,7 @@ void TestCalendarWindow::memoWindowsOpenOnScreen()
 
     calendar();
     if (window == windows::todo)
-        driver->openTodo();
+        MBP_REQUIRE(driver->openTodo());
     else
         doubleClick(12);
     QWidget *w = topLevel(window);
@@ -1021,7 +964,7 @@ void TestCalendarWindow::labelsShowTheirWholeText()
 
     calendar(day);
     if (window == windows::todo)
-        driver->openTodo();
+        MBP_REQUIRE(driver->openTodo());
     else if (window == windows::dayMemo)
         doubleClick(day.day());
     QWidget *w = topLevel(window);

@@ -43,15 +43,15 @@ void TestDaySignals::dayTurnedOncePerNewDay()
     CalendarDriver calendar(QDate(2026, 12, 13));
     QSignalSpy turned(&calendar.window, &Main::dayTurned);
 
-    calendar.fire(control::todayCheck);
+    MBP_REQUIRE(calendar.fire(control::todayCheck));
     QCOMPARE(turned.size(), 0); // the same day
     calendar.now = QDate(2026, 12, 14);
-    calendar.fire(control::todayCheck);
-    calendar.fire(control::todayCheck);
+    MBP_REQUIRE(calendar.fire(control::todayCheck));
+    MBP_REQUIRE(calendar.fire(control::todayCheck));
     QCOMPARE(turned.size(), 1);
     QCOMPARE(turned[0][0].toDate(), QDate(2026, 12, 14));
     calendar.now = QDate(2027, 1, 1); // a machine that slept over the new year
-    calendar.fire(control::todayCheck);
+    MBP_REQUIRE(calendar.fire(control::todayCheck));
     QCOMPARE(turned.size(), 2);
     QCOMPARE(turned[1][0].toDate(), QDate(2027, 1, 1));
 }
@@ -60,20 +60,20 @@ void TestDaySignals::dayTurnedByAClickBeforeTheClockCheck()
 {
     CalendarDriver calendar(QDate(2026, 12, 13));
     QSignalSpy turned(&calendar.window, &Main::dayTurned);
-    calendar.click(control::nextMonth);
+    MBP_REQUIRE(calendar.click(control::nextMonth));
     QCOMPARE(turned.size(), 0); // a draw on the same day
     calendar.now = QDate(2026, 12, 14);
-    calendar.click(control::previousMonth); // a second after midnight
+    MBP_REQUIRE(calendar.click(control::previousMonth)); // a second after midnight
     QCOMPARE(turned.size(), 1);
     QCOMPARE(turned[0][0].toDate(), QDate(2026, 12, 14));
-    calendar.fire(control::todayCheck);
+    MBP_REQUIRE(calendar.fire(control::todayCheck));
     QCOMPARE(turned.size(), 1); // told once
 }
 
 void TestDaySignals::openMemoShowsThatDayWhateverTheMonth()
 {
     CalendarDriver calendar(QDate(2026, 12, 13));
-    calendar.click(control::previousMonth);
+    MBP_REQUIRE(calendar.click(control::previousMonth));
     const QString shown = calendar.title();
 
     calendar.window.openMemo(QDate(2026, 12, 13));

@@ -25,7 +25,8 @@ QString toolTipAt(QWidget &window, QPoint pointer)
     QToolTip::hideText();
     QWidget *under = window.childAt(pointer);
     QWidget *target = under ? under : &window;
-    QHelpEvent help(QEvent::ToolTip, target->mapFrom(&window, pointer), window.mapToGlobal(pointer));
+    QHelpEvent help(QEvent::ToolTip, target->mapFrom(&window, pointer),
+                    window.mapToGlobal(pointer));
     QApplication::sendEvent(target, &help);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
@@ -96,7 +97,7 @@ void TestEraTexts::calendarNamesItsMonth()
 
     CalendarDriver calendar(today);
     for (const QString &name : buttons)
-        calendar.click(name);
+        MBP_REQUIRE(calendar.click(name));
     auto *header = calendar.window.findChild<QLabel *>(control::weekdayHeader);
     QCOMPARE(header->text(), "月火水木金土日");
     QCOMPARE(toolTipAt(calendar.window, QPoint(40, 4)), month);
