@@ -11,19 +11,34 @@
 set -euo pipefail
 
 usage="usage: $0 [--tests] [--package] [--fuzz]"
+control=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/debian/control
 
-packages=(
-    g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
-    # The eras of the Japanese calendar, and the memo tool's iCalendar export.
-    libicu-dev libical-dev
-    fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
-)
+# The packages that a field of debian/control names (in any of its paragraphs): the first of
+# each set of alternatives, without versions or architectures; substitution variables such as
+# ${shlibs:Depends} stand for no package of their own.
+control_packages() {
+    awk -v field="$1" '
+        tolower($0) ~ "^" tolower(field) ":" { named = 1; sub(/^[^:]*:/, ""); print; next }
+        named && /^[ \t]/ { print; next }
+        { named = 0 }' "$control" |
+        tr ',' '\n' | sed -e 's/|.*//' -e 's/[[(<].*//' -e 's/[[:space:]]//g' |
+        grep -v -e '^$' -e '^\$' || true
+}
+
+# debian/control is the one list: its Build-Depends for building and its Depends for running.
+# debhelper-compat is only the package build's (--package installs debhelper); g++ is
+# build-essential's, which Build-Depends never names.
+mapfile -t build_depends < <(control_packages Build-Depends | grep -vx debhelper-compat)
+mapfile -t depends < <(control_packages Depends)
+packages=(g++ "${build_depends[@]}" "${depends[@]}")
+
 for option in "$@"; do
     case "$option" in
     --tests)
         packages+=(xvfb xauth x11-utils openbox xdotool python3-xlib imagemagick
                    wmctrl desktop-file-utils appstream
+                   # ctest -L desktop shows each manual page through man.
+                   man-db
                    dbus-daemon at-spi2-core python3-pyatspi
                    # bench/startup.py measures peak memory with /usr/bin/time and ends the
                    # runs with pkill.

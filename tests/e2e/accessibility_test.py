@@ -13,7 +13,9 @@ import sys
 import tempfile
 import time
 
-import pyatspi
+from gi.repository import Gio, GLib
+
+pyatspi = None  # imported once the session's environment points into the scratch folder
 
 BUTTONS = ["前の年", "前の月", "今月", "次の月", "次の年", "メモ"]
 
@@ -82,15 +84,32 @@ def keep_evidence(scratch):
         print(f"no screenshot ({e})", file=sys.stderr)
 
 
+def enter_own_world(scratch):
+    """Points this process, the program and what the session bus starts on request (the
+    accessibility bus and its settings through dconf) at folders inside scratch, so that none
+    of them writes into the home folder or /tmp. Returns the program's working directory."""
+    world = {"XDG_RUNTIME_DIR": "runtime", "XDG_CACHE_HOME": "cache",
+             "XDG_CONFIG_HOME": "config", "TMPDIR": "tmp"}
+    for name, folder in world.items():
+        world[name] = os.path.join(scratch, folder)
+        os.mkdir(world[name], 0o700)
+    os.environ.update(world)
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                  "UpdateActivationEnvironment", GLib.Variant("(a{ss})", (world,)), None,
+                  Gio.DBusCallFlags.NONE, -1, None)
+    work = os.path.join(scratch, "work")
+    os.mkdir(work)
+    return work
+
+
 def main():
+    global pyatspi
     program = os.path.abspath(sys.argv[1])
     scratch = tempfile.mkdtemp(prefix="mossbirchpad-accessibility-")
-    cwd = os.path.join(scratch, "work")
-    runtime = os.path.join(scratch, "runtime")
-    os.mkdir(cwd)
-    os.mkdir(runtime, 0o700)
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=runtime,
-               XDG_CONFIG_HOME=os.path.join(scratch, "config"))
+    cwd = enter_own_world(scratch)
+    import pyatspi
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     try:
         check_calendar(program, cwd, env)
     except BaseException:

@@ -102,10 +102,15 @@ class Desktop:
         for name in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
                      "XDG_DATA_HOME"):
             self.env.pop(name, None)
+        # Everything the session's programs write goes into the scratch folder: openbox's log
+        # (the cache), and Qt's runtime folder when a case takes XDG_RUNTIME_DIR away (TMPDIR).
         runtime = os.path.join(workdir, "runtime")
         os.mkdir(runtime, 0o700)
+        temporary = os.path.join(workdir, "tmp")
+        os.mkdir(temporary)
         self.env.update(DISPLAY=":" + number, LC_ALL="C.UTF-8", XDG_RUNTIME_DIR=runtime,
-                        XDG_CONFIG_HOME=os.path.join(workdir, "config"))
+                        XDG_CONFIG_HOME=os.path.join(workdir, "config"),
+                        XDG_CACHE_HOME=os.path.join(workdir, "cache"), TMPDIR=temporary)
         self.d = display.Display(self.env["DISPLAY"])
         self.root = self.d.screen().root
         if window_manager:

@@ -1,6 +1,5 @@
 #include "stored_file.h"
 
-#include "child_process.h"
 #include "file_bytes.h"
 #include "injected_faults.h"
 #include "scratch_folder.h"
@@ -8,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cerrno>
@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace mbp;
@@ -319,26 +320,37 @@ void TestStoredFile::replacementKeepsAVersionItDidNotSee()
     }
 }
 
-// A disk too small for the memo: a tmpfs of 16 KiB in a mount namespace of the child's own.
+// A disk too small for the memo: a tmpfs of 16 KiB that is attached nowhere. The test reaches
+// it through its descriptor alone, so no other process ever sees it and it needs no mount
+// namespace, whether or not "/" is a mount point; it goes when the descriptor is closed.
 void TestStoredFile::fullDiskKeepsEarlierFile()
 {
     if (geteuid() != 0)
         QSKIP("mounting a small file system needs root");
-    const QString small = scratch->filePath(u"small"_s);
-    QVERIFY(QDir().mkdir(small));
-    const bool verdict = inChild([&] {
-        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
-            return false;
-        if (mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=16k") != 0)
-            return false;
-        const QString memo = small + u"/memo.dat"_s;
-        if (!replaceStoredFile(memo, "\"old\"\r\n").ok())
-            return false;
-        const StoreStatus status = replaceStoredFile(memo, QByteArray(64 * 1024, 'x'));
-        return status.error == FileError::DiskFull && readStoredFile(memo).bytes == "\"old\"\r\n" &&
-               QDir(small).entryList(QDir::Files | QDir::Hidden) == QStringList{u"memo.dat"_s};
-    });
-    QVERIFY(verdict);
+    const auto setUpFailed = [](const char *step) {
+        return u"set-up failed: %1: %2"_s.arg(QLatin1StringView(step), qt_error_string(errno));
+    };
+    const int context = fsopen("tmpfs", FSOPEN_CLOEXEC);
+    if (context < 0)
+        QFAIL(qPrintable(setUpFailed("fsopen(tmpfs)")));
+    const auto closeContext = qScopeGuard([context] { ::close(context); });
+    if (fsconfig(context, FSCONFIG_SET_STRING, "size", "16k", 0) != 0 ||
+        fsconfig(context, FSCONFIG_CMD_CREATE, nullptr, nullptr, 0) != 0)
+        QFAIL(qPrintable(setUpFailed("a tmpfs of 16 KiB")));
+    const int mounted = fsmount(context, FSMOUNT_CLOEXEC, 0);
+    if (mounted < 0)
+        QFAIL(qPrintable(setUpFailed("fsmount")));
+    const auto unmount = qScopeGuard([mounted] { ::close(mounted); });
+    const QString small = u"/proc/self/fd/%1"_s.arg(mounted);
+    if (!QFileInfo(small).isDir())
+        QFAIL(qPrintable(setUpFailed("the small file system through /proc/self/fd")));
+
+    const QString memo = small + u"/memo.dat"_s;
+    QVERIFY(replaceStoredFile(memo, "\"old\"\r\n").ok());
+    const StoreStatus status = replaceStoredFile(memo, QByteArray(64 * 1024, 'x'));
+    QCOMPARE(status.error, FileError::DiskFull);
+    QCOMPARE(readStoredFile(memo).bytes, QByteArray("\"old\"\r\n"));
+    QCOMPARE(QDir(small).entryList(QDir::Files | QDir::Hidden), QStringList{u"memo.dat"_s});
 }
 
 void TestStoredFile::vanishedFolderIsNamed()
