@@ -548,7 +548,7 @@ def memo_text(desktop, proc):
     return None
 
 
-def wait_memo_shows(desktop, proc, what, shown):
+def wait_memo_shows(desktop, proc, what, shown, timeout=TIMEOUT):
     """Waits until the memo window's editor shows what shown(text) accepts: until then the
     keys typed are not all taken in, whatever the X server has sent on."""
     def probe():
@@ -556,7 +556,7 @@ def wait_memo_shows(desktop, proc, what, shown):
               f"while the test waited for the memo window to show {what}")
         text = memo_text(desktop, proc)
         return text is not None and shown(text)
-    wait_for(f"the memo window to show {what}", probe, interval=0.1,
+    wait_for(f"the memo window to show {what}", probe, timeout=timeout, interval=0.1,
              seen=lambda: f"it shows {memo_text(desktop, proc)!r}")
 
 
@@ -567,9 +567,20 @@ def wait_memo_text(desktop, proc, expected):
 def memo_window(desktop, proc, calendar, day):
     """Double-clicks the day's cell and returns the memo window, with the keyboard focus."""
     x, y = day_cell_centre(day)
-    desktop.run("xdotool", "mousemove", "--sync", "--window", str(calendar), str(x), str(y),
-                "click", "--repeat", "2", "--delay", "80", "1")
-    memo = desktop.shown_window(proc, "the memo window", lambda wid: desktop.title(wid) == "Memo")
+    # On a busy machine the X server can put more than the double-click time between the two
+    # clicks, which then count as two single clicks: the double-click is sent again.
+    attempts = 3
+    for attempt in range(1, attempts + 1):
+        desktop.run("xdotool", "mousemove", "--sync", "--window", str(calendar), str(x), str(y),
+                    "click", "--repeat", "2", "--delay", "80", "1")
+        try:
+            memo = desktop.shown_window(proc, "the memo window",
+                                        lambda wid: desktop.title(wid) == "Memo",
+                                        timeout=TIMEOUT / attempts)
+            break
+        except Failure:
+            if attempt == attempts:
+                raise
     desktop.run("xdotool", "windowactivate", "--sync", str(memo))
     wait_for("the memo window to have the keyboard focus",
              lambda: desktop.d.get_input_focus().focus.id == memo)
@@ -619,11 +630,20 @@ def recovered_file(work, day):
 def type_unstorable_memo(desktop, proc):
     """Types "party " and emoji, which Shift_JIS cannot store, and waits until they are shown."""
     desktop.run("xdotool", "type", "--delay", "20", "party ")
+    wait_memo_text(desktop, proc, "party ")
     # xdotool types a character missing from the keymap by remapping a key on the fly, and
-    # the first such key is sometimes lost: three, of which at least one arrives.
-    desktop.run("xdotool", "type", "--delay", "60", "🎉🎉🎉")
-    wait_memo_shows(desktop, proc, "'party ' and an emoji",
-                    lambda text: text.startswith("party 🎉") and set(text[6:]) == {"🎉"})
+    # such a key is sometimes lost, all of them on a busy machine: typed until one shows.
+    attempts = 4
+    for attempt in range(1, attempts + 1):
+        desktop.run("xdotool", "type", "--delay", "60", "🎉🎉🎉")
+        try:
+            wait_memo_shows(desktop, proc, "'party ' and an emoji",
+                            lambda text: text.startswith("party 🎉") and set(text[6:]) == {"🎉"},
+                            timeout=TIMEOUT / attempts)
+            break
+        except Failure:
+            if attempt == attempts:
+                raise
 
 
 def check_unstorable_memo_kept(work, day):
