@@ -27,7 +27,8 @@ QByteArray nextLine(QProcess &child, int timeoutMs = 10000)
     QElapsedTimer waited;
     waited.start();
     while (!child.canReadLine()) {
-        if (waited.hasExpired(timeoutMs) || !child.waitForReadyRead(int(timeoutMs - waited.elapsed())))
+        if (waited.hasExpired(timeoutMs) ||
+            !child.waitForReadyRead(int(timeoutMs - waited.elapsed())))
             return child.canReadLine() ? child.readLine().trimmed() : QByteArray();
     }
     return child.readLine().trimmed();
@@ -70,8 +71,8 @@ void TestQuitSignals::furtherSignalsAreIgnoredAfterwards()
 
 void TestQuitSignals::quitEndsWellWhateverTheEndingWaitsFor_data()
 {
-    QTest::addColumn<QString>("ending");    // "ends" or "hangs", as the child's ending does
-    QTest::addColumn<bool>("secondAtOnce"); // a second signal right after the first
+    QTest::addColumn<QString>("ending");         // "ends" or "hangs", as the child's ending does
+    QTest::addColumn<bool>("secondAtOnce");      // a second signal right after the first
     QTest::addColumn<bool>("secondWhileEnding"); // one more once the signals' object is gone
 
     QTest::newRow("one signal, the ending goes on") << "ends" << false << false;

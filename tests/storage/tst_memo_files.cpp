@@ -281,8 +281,8 @@ void TestMemoFiles::sameTextInOtherBytesIsSavedQuietly_data()
     QTest::addColumn<bool>("todo");
     QTest::addColumn<QByteArray>("before"); // the file when the window loads it
     QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("typed");     // the memo saved
-    QTest::addColumn<QByteArray>("after");  // the file after that save
+    QTest::addColumn<QString>("typed");    // the memo saved
+    QTest::addColumn<QByteArray>("after"); // the file after that save
 
     const QByteArray ab("\"a\r\nb\"\r\n");
     // clang-format off

@@ -204,11 +204,13 @@ void TestMemoVersionsWindow::takingAVersionIn_data()
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QString>("memo");
     const QByteArray mineEndingInALineBreak = "\"mine\r\n\"\r\n";
-    QTest::newRow("appended") << storedMine << u"appendVersion"_s << false << u"mine\ntheirs\nmore"_s;
+    // clang-format off
+    QTest::newRow("appended")                     << storedMine << u"appendVersion"_s      << false << u"mine\ntheirs\nmore"_s;
     QTest::newRow("appended after a line break: no blank line")
-        << mineEndingInALineBreak << u"appendVersion"_s << false << u"mine\ntheirs\nmore"_s;
-    QTest::newRow("replaced, asked and allowed") << storedMine << u"replaceWithVersion"_s << true << u"theirs\nmore"_s;
-    QTest::newRow("replaced, asked and refused") << storedMine << u"replaceWithVersion"_s << false << u"mine"_s;
+                                       << mineEndingInALineBreak << u"appendVersion"_s      << false << u"mine\ntheirs\nmore"_s;
+    QTest::newRow("replaced, asked and allowed")  << storedMine << u"replaceWithVersion"_s << true  << u"theirs\nmore"_s;
+    QTest::newRow("replaced, asked and refused")  << storedMine << u"replaceWithVersion"_s << false << u"mine"_s;
+    // clang-format on
 }
 
 void TestMemoVersionsWindow::takingAVersionIn()
