@@ -70,6 +70,9 @@ int main(int argc, char *argv[])
         const QStringList report = window.saveForShutdown(recoveryFolder());
         for (const QString &line : report)
             std::fprintf(stderr, "mossbirchpad: %s\n", qPrintable(line));
+        // The memos are kept. Closing the windows waits on the X server, which may never
+        // answer again (stopped, or its connection hung): that must not keep the process.
+        mbp::exitAfter(std::chrono::seconds(3));
         // Not quit(): that closes every window first, and a memo window that closes asks
         // about a memo that could not be stored, which would cancel the quit. exit() also
         // ends a question that is open at this moment.

@@ -2,8 +2,10 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -53,7 +55,7 @@ QuitSignals::QuitSignals(QObject *parent) : QObject(parent)
 QuitSignals::~QuitSignals()
 {
     struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
+    action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
     for (int signalNumber : QuitSignalNumbers)
         ::sigaction(signalNumber, &action, nullptr);
@@ -61,6 +63,17 @@ QuitSignals::~QuitSignals()
     for (int fd : m_pipe)
         if (fd >= 0)
             ::close(fd);
+}
+
+void exitAfter(std::chrono::milliseconds delay)
+{
+    static std::atomic<bool> armed = false;
+    if (armed.exchange(true))
+        return;
+    std::thread([delay] {
+        std::this_thread::sleep_for(delay);
+        ::_exit(0);
+    }).detach();
 }
 
 } // namespace mbp

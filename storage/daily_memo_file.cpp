@@ -39,7 +39,7 @@ QString DailyMemoFile::load()
     const QString memo = fromStored(stored);
     const bool heldMore =
         !holdsNothing(result.bytes) &&
-        (result.fieldsRead != 1 || !holdsExactly(result.bytes, 0, {RecordItem(toStored(memo))}));
+        (result.fieldsRead != 1 || !holdsSameText(result.bytes, 0, {RecordItem(toStored(memo))}));
     noteShown(memo, heldMore);
     return memo;
 }

@@ -1,5 +1,6 @@
 #include "memo_file.h"
 
+#include "cp932_codec.h"
 #include "memo_versions.h"
 
 #include <QDir>
@@ -33,13 +34,36 @@ void MemoFile::noteShown(const QString &memo, bool heldMore)
     m_heldMore = heldMore || m_unreadableBytes;
 }
 
-bool MemoFile::holdsExactly(const QByteArray &bytes, qsizetype from, const QList<RecordItem> &items)
+namespace {
+
+// The text that stored bytes hold, with every line end made "\n" and none at the end (blank
+// lines after the record hold nothing). Bytes that do not decode become U+FFFD, which the
+// program's own bytes never hold: such a file never holds the same text.
+QString storedText(QByteArrayView bytes)
 {
-    const QByteArray rest = bytes.mid(from);
+    QString text = cp932::decode(bytes).text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    while (text.endsWith(u'\n'))
+        text.chop(1);
+    return text;
+}
+
+// Whether two stored forms hold the same text.
+bool sameText(QByteArrayView a, QByteArrayView b)
+{
+    return a == b || storedText(a) == storedText(b);
+}
+
+} // namespace
+
+bool MemoFile::holdsSameText(const QByteArray &bytes, qsizetype from,
+                             const QList<RecordItem> &items)
+{
+    const QByteArrayView rest = QByteArrayView(bytes).sliced(std::min(from, bytes.size()));
     if (items.isEmpty())
         return rest.isEmpty();
     const WriteResult encoded = RecordFile::encodeRecord(items);
-    return encoded.status == WriteResult::Status::Ok && encoded.bytes == rest;
+    return encoded.status == WriteResult::Status::Ok && sameText(rest, encoded.bytes);
 }
 
 SaveOutcome MemoFile::write(const QString &memo, const QList<RecordItem> &items,
@@ -101,6 +125,10 @@ SaveOutcome MemoFile::write(const QString &memo, const QList<RecordItem> &items,
     // A file the next opening would refuse would lock the user out of the memo.
     if (encoded.bytes.size() > MaxStoredFileSize)
         return SaveProblem{Kind::CannotWrite, m_fileName, {}, FileError::TooLarge};
+    // Nothing typed and the file already holds this text, perhaps in other bytes: those stay
+    // as they are until there is something to store.
+    if (!edited && !changed && existsNow && sameText(now.bytes, encoded.bytes))
+        return std::nullopt;
 
     const SeenVersion seen{existsNow, now.bytes};
     const StoreStatus stored = replaceStoredFile(m_path, encoded.bytes, &seen);
@@ -140,7 +168,7 @@ QString MemoFile::writeRecovery(const QString &memo, const QString &fallbackFold
 
 QString MemoFile::fromStored(QString stored)
 {
-    return stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
 }
 
 QString MemoFile::toStored(QString memo)

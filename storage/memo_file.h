@@ -11,8 +11,9 @@ namespace mbp {
 // - a file that changed on disk since it was loaded is not overwritten by an untouched window,
 //   and an edited one asks first (keeping the other text as a conflict copy if told to go on);
 // - a file that held more than the window shows (undecodable bytes, more fields or lines,
-//   anything the window would not write back byte for byte) is left alone by an untouched
-//   window, and an edited one asks first.
+//   anything whose text the window would not write back) is left alone by an untouched
+//   window, and an edited one asks first. Text, not bytes: other line ends or another code
+//   for the same character hold nothing more, and a save writes them in the program's form.
 class MemoFile {
 public:
     // The file's name, as messages show it.
@@ -45,16 +46,19 @@ protected:
     // Tells what the window now shows of the file just read (memo, "\n" line breaks) and
     // whether the file held more than that.
     void noteShown(const QString &memo, bool heldMore);
-    // Whether bytes, from byte `from` on, are exactly what writing items would give.
-    static bool holdsExactly(const QByteArray &bytes, qsizetype from,
-                             const QList<RecordItem> &items);
+    // Whether bytes, from byte `from` on, hold the text that writing items would give: the
+    // same characters, whatever their line ends (CR LF, LF, CR, none at the very end) or which
+    // of the code page's codes for one character they use.
+    static bool holdsSameText(const QByteArray &bytes, qsizetype from,
+                              const QList<RecordItem> &items);
 
     // Stores items, the window's memo in stored form, unless a problem needs the user's
     // consent first; memo is the text as the window shows it.
     SaveOutcome write(const QString &memo, const QList<RecordItem> &items,
                       const SaveConsent &consent);
 
-    // The memo box keeps line breaks as "\n"; the files have always held CR LF.
+    // The memo box keeps line breaks as "\n"; the files have always held CR LF, and a file
+    // edited elsewhere may hold LF or a lone CR.
     static QString fromStored(QString stored);
     static QString toStored(QString memo);
 

@@ -32,13 +32,13 @@ std::optional<TodoFile::Contents> TodoFile::load()
         // when its closing writes a complete line; anything else it held would be lost.
         const QDate *lastClosed = std::get_if<QDate>(&date);
         const bool onlyADate = result.fieldsRead == 1 && lastClosed &&
-                               holdsExactly(result.bytes, 0, {RecordItem(*lastClosed)});
+                               holdsSameText(result.bytes, 0, {RecordItem(*lastClosed)});
         noteShown(QString(), !result.bytes.isEmpty() && !onlyADate);
         return std::nullopt;
     }
     // The date is replaced on every closing, as designed; the memo must come back whole.
     const QString memo = fromStored(stored);
-    noteShown(memo, !holdsExactly(result.bytes, result.fieldEnds[0], {RecordItem(toStored(memo))}));
+    noteShown(memo, !holdsSameText(result.bytes, result.fieldEnds[0], {RecordItem(toStored(memo))}));
     return Contents{asText(date), memo};
 }
 

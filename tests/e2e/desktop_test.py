@@ -10,6 +10,7 @@ Every case starts the program in a fresh working directory of its own.
 import datetime
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -98,6 +99,8 @@ class Desktop:
             raise
 
     def start_session(self, workdir, number, window_manager=True):
+        self.scratch = workdir
+        self.bus = None
         self.env = dict(os.environ)
         for name in ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
                      "XDG_DATA_HOME"):
@@ -166,10 +169,34 @@ class Desktop:
                  lambda: probe.id not in self.client_list())
         return requests
 
+    def accessibility(self):
+        """Gives the desktop a session bus of its own, on which programs started from now on
+        show their windows to AT-SPI (their accessibility bridge always on) and this test reads
+        them as a screen reader does; returns pyatspi. The bus starts the accessibility bus
+        and its registry on demand, as a desktop session does."""
+        if self.bus is None:
+            folder = os.path.join(self.scratch, "session-bus")
+            os.mkdir(folder, 0o700)
+            self.bus = subprocess.Popen(
+                ["dbus-daemon", "--session", "--nofork", "--print-address",
+                 f"--address=unix:dir={folder}"],
+                env=self.env, stdout=subprocess.PIPE, text=True)
+            address = self.bus.stdout.readline().strip()
+            check(address, "the session bus did not start")
+            self.env.update(DBUS_SESSION_BUS_ADDRESS=address,
+                            QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+            # This process is the screen reader: its AT-SPI client finds the bus through
+            # these, when it is first imported.
+            for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
+                os.environ[name] = self.env[name]
+            os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+        import pyatspi
+        return pyatspi
+
     def close(self):
         if sys.exc_info()[0] is not None:  # closing because the case failed
             self.keep_evidence()
-        for p in self.programs + [self.wm, self.xvfb]:
+        for p in self.programs + [self.wm, self.bus, self.xvfb]:
             if p is None:
                 continue
             p.terminate()
@@ -529,31 +556,69 @@ def day_cell_centre(day):
     return 2 + 13 * column + 6, 10 + 10 * row + 5
 
 
-def settle(desktop, wid, quiet=0.5):
-    """Returns once the program has taken in the keys typed so far: it stamps the window's
-    _NET_WM_USER_TIME with each key press it handles, so that stamp stops changing.
-    (A _NET_WM_PING cannot tell: the answer goes to the window manager alone.)"""
-    user_time = desktop.atom("_NET_WM_USER_TIME")
+def accessible_children(node):
+    return [c for c in (node.getChildAtIndex(i) for i in range(node.childCount)) if c is not None]
 
-    def stamp():
-        prop = desktop.window(wid).get_full_property(user_time, Xatom.CARDINAL)
-        return prop.value[0] if prop else None
-    last = [stamp(), time.monotonic()]
 
-    def unchanged():
-        now = stamp()
-        if now != last[0]:
-            last[:] = [now, time.monotonic()]
-        return time.monotonic() - last[1] >= quiet
-    wait_for("the program to take in the typed keys", unchanged, interval=0.02)
+def accessible_descendants(node):
+    for child in accessible_children(node):
+        yield child
+        yield from accessible_descendants(child)
+
+
+def memo_text(desktop, proc):
+    """What the memo window's editor shows, read through AT-SPI as a screen reader reads it;
+    None while there is no such window on the accessibility bus."""
+    pyatspi = desktop.accessibility()
+    root = pyatspi.Registry.getDesktop(0)
+    for app in accessible_children(root):
+        try:
+            if app.get_process_id() != proc.pid:
+                continue
+            for window in accessible_children(app):
+                if window.name != "Memo":
+                    continue
+                for node in accessible_descendants(window):
+                    if node.getRoleName() == "text":
+                        return node.queryText().getText(0, -1)
+        except Exception:  # a window or node that went away while it was read
+            continue
+    return None
+
+
+def wait_memo_shows(desktop, proc, what, shown, timeout=TIMEOUT):
+    """Waits until the memo window's editor shows what shown(text) accepts: until then the
+    keys typed are not all taken in, whatever the X server has sent on."""
+    def probe():
+        check(proc.poll() is None, f"the program exited ({proc.returncode}) "
+              f"while the test waited for the memo window to show {what}")
+        text = memo_text(desktop, proc)
+        return text is not None and shown(text)
+    wait_for(f"the memo window to show {what}", probe, timeout=timeout, interval=0.1,
+             seen=lambda: f"it shows {memo_text(desktop, proc)!r}")
+
+
+def wait_memo_text(desktop, proc, expected):
+    wait_memo_shows(desktop, proc, repr(expected), lambda text: text == expected)
 
 
 def memo_window(desktop, proc, calendar, day):
     """Double-clicks the day's cell and returns the memo window, with the keyboard focus."""
     x, y = day_cell_centre(day)
-    desktop.run("xdotool", "mousemove", "--sync", "--window", str(calendar), str(x), str(y),
-                "click", "--repeat", "2", "--delay", "80", "1")
-    memo = desktop.shown_window(proc, "the memo window", lambda wid: desktop.title(wid) == "Memo")
+    # On a busy machine the X server can put more than the double-click time between the two
+    # clicks, which then count as two single clicks: the double-click is sent again.
+    attempts = 3
+    for attempt in range(1, attempts + 1):
+        desktop.run("xdotool", "mousemove", "--sync", "--window", str(calendar), str(x), str(y),
+                    "click", "--repeat", "2", "--delay", "80", "1")
+        try:
+            memo = desktop.shown_window(proc, "the memo window",
+                                        lambda wid: desktop.title(wid) == "Memo",
+                                        timeout=TIMEOUT / attempts)
+            break
+        except Failure:
+            if attempt == attempts:
+                raise
     desktop.run("xdotool", "windowactivate", "--sync", str(memo))
     wait_for("the memo window to have the keyboard focus",
              lambda: desktop.d.get_input_focus().focus.id == memo)
@@ -568,14 +633,15 @@ def memo_file(work, day):
 def terminate_saves_typed_memo(desktop, prefix, work):
     """A logout sends SIGTERM: what was typed a moment ago is saved as closing saves it."""
     day = datetime.date.today().replace(day=15)
+    desktop.accessibility()
     proc = start(desktop, prefix, work)
     calendar = desktop.shown_window(proc, "the calendar window")
     desktop.wait_frame_at(calendar, (0, 0))
     desktop.move_through_wm(calendar, 150, 120)
     desktop.wait_frame_at(calendar, (150, 120))
-    memo = memo_window(desktop, proc, calendar, day)
+    memo_window(desktop, proc, calendar, day)
     desktop.run("xdotool", "type", "--delay", "20", "call the dentist")
-    settle(desktop, memo)
+    wait_memo_text(desktop, proc, "call the dentist")
     proc.terminate()
     # Ended by its default action, the program would exit with -15 and save nothing; the
     # position, which only closing or the signal writes, shows the signal's save ran.
@@ -599,13 +665,23 @@ def recovered_file(work, day):
     return os.path.join(work, f" {day.year}年 {day.month}月 {day.day}日の予定.recovered.txt")
 
 
-def type_unstorable_memo(desktop, memo):
+def type_unstorable_memo(desktop, proc):
     """Types "party " and emoji, which Shift_JIS cannot store, and waits until they are shown."""
     desktop.run("xdotool", "type", "--delay", "20", "party ")
+    wait_memo_text(desktop, proc, "party ")
     # xdotool types a character missing from the keymap by remapping a key on the fly, and
-    # the first such key is sometimes lost: three, of which at least one arrives.
-    desktop.run("xdotool", "type", "--delay", "60", "🎉🎉🎉")
-    settle(desktop, memo)
+    # such a key is sometimes lost, all of them on a busy machine: typed until one shows.
+    attempts = 4
+    for attempt in range(1, attempts + 1):
+        desktop.run("xdotool", "type", "--delay", "60", "🎉🎉🎉")
+        try:
+            wait_memo_shows(desktop, proc, "'party ' and an emoji",
+                            lambda text: text.startswith("party 🎉") and set(text[6:]) == {"🎉"},
+                            timeout=TIMEOUT / attempts)
+            break
+        except Failure:
+            if attempt == attempts:
+                raise
 
 
 def check_unstorable_memo_kept(work, day):
@@ -619,10 +695,11 @@ def terminate_ends_with_an_unstorable_memo(desktop, prefix, work):
     """A logout while the memo holds what Shift_JIS cannot store: the program ends within 5 s
     with status 0, asking nothing, and the memo is on disk whole in UTF-8."""
     day = datetime.date.today().replace(day=15)
+    desktop.accessibility()
     proc = start(desktop, prefix, work)
     calendar = desktop.shown_window(proc, "the calendar window")
-    memo = memo_window(desktop, proc, calendar, day)
-    type_unstorable_memo(desktop, memo)
+    memo_window(desktop, proc, calendar, day)
+    type_unstorable_memo(desktop, proc)
     # A session manager that grows impatient sends a second one.
     proc.terminate()
     proc.terminate()
@@ -634,14 +711,65 @@ def terminate_ends_with_an_unstorable_memo(desktop, prefix, work):
 
 
 @case
+def terminate_ends_with_the_x_server_stopped(desktop, prefix, work):
+    """A logout when the X server no longer answers (stopped, as a hung one): the memo is
+    stored, and the program ends within 5 s with status 0 although its windows cannot close."""
+    day = datetime.date.today().replace(day=15)
+    desktop.accessibility()
+    proc = start(desktop, prefix, work)
+    calendar = desktop.shown_window(proc, "the calendar window")
+    memo_window(desktop, proc, calendar, day)
+    desktop.run("xdotool", "type", "--delay", "20", "call the dentist")
+    wait_memo_text(desktop, proc, "call the dentist")
+    desktop.xvfb.send_signal(signal.SIGSTOP)
+    try:
+        proc.terminate()
+        proc.terminate()
+        wait_exit_within(proc, 5, "SIGTERM with the X server stopped")
+    finally:
+        desktop.xvfb.send_signal(signal.SIGCONT)
+    stored = read_bytes(memo_file(work, day))
+    check(stored == b'"call the dentist"\r\n', f"the memo file holds {stored!r}")
+
+
+@case
+def memo_in_other_bytes_is_saved_without_a_question(desktop, prefix, work):
+    """A memo file edited by hand on Linux (LF line ends) holding ≒ in NEC's code (87 90): it
+    holds nothing the window does not show, so closing asks nothing, and the memo is stored
+    in the program's own bytes."""
+    day = datetime.date.today().replace(day=15)
+    path = memo_file(work, day)
+    with open(path, "wb") as f:
+        f.write(b'"\x87\x90 first\nsecond"\n')
+    desktop.accessibility()
+    proc = start(desktop, prefix, work)
+    calendar = desktop.shown_window(proc, "the calendar window")
+    memo = memo_window(desktop, proc, calendar, day)
+    wait_memo_text(desktop, proc, "≒ first\nsecond")
+    desktop.run("xdotool", "key", "ctrl+End")
+    desktop.run("xdotool", "type", "--delay", "20", " third")
+    wait_memo_text(desktop, proc, "≒ first\nsecond third")
+    desktop.run("xdotool", "key", "ctrl+w")
+    # A question would keep the memo window open beside a window of its own.
+    wait_for("the memo window to close", lambda: memo not in desktop.managed_windows(proc.pid),
+             seen=lambda: desktop.windows_seen(proc.pid))
+    check(desktop.managed_windows(proc.pid) == [calendar], desktop.windows_seen(proc.pid))
+    stored = read_bytes(path)
+    check(stored == b'"\x81\xe0 first\r\nsecond third"\r\n', f"the memo file holds {stored!r}")
+    desktop.close_through_wm(calendar)
+    wait_exit(proc, "the calendar was closed through the window manager")
+
+
+@case
 def terminate_ends_while_a_question_is_open(desktop, prefix, work):
     """A logout while the memo window asks about a memo it cannot store: the question goes
     away unanswered, the program ends within 5 s with status 0, and the memo is kept."""
     day = datetime.date.today().replace(day=15)
+    desktop.accessibility()
     proc = start(desktop, prefix, work)
     calendar = desktop.shown_window(proc, "the calendar window")
     memo = memo_window(desktop, proc, calendar, day)
-    type_unstorable_memo(desktop, memo)
+    type_unstorable_memo(desktop, proc)
     desktop.run("xdotool", "key", "ctrl+w")
     desktop.shown_window(proc, "the question about the memo",
                          lambda wid: wid not in (calendar, memo))
@@ -658,9 +786,10 @@ def terminate_ends_with_a_memo_changed_elsewhere(desktop, prefix, work):
     path = memo_file(work, day)
     with open(path, "wb") as f:
         f.write(b'"first"\r\n')
+    desktop.accessibility()
     proc = start(desktop, prefix, work)
     calendar = desktop.shown_window(proc, "the calendar window")
-    memo = memo_window(desktop, proc, calendar, day)
+    memo_window(desktop, proc, calendar, day)
     # A sync tool's temporary file and rename, while the window shows the first version.
     elsewhere = b'"from the phone"\r\n'
     with open(path + ".tmp", "wb") as f:
@@ -668,7 +797,7 @@ def terminate_ends_with_a_memo_changed_elsewhere(desktop, prefix, work):
     os.rename(path + ".tmp", path)
     desktop.run("xdotool", "key", "ctrl+End")
     desktop.run("xdotool", "type", "--delay", "20", " mine")
-    settle(desktop, memo)
+    wait_memo_text(desktop, proc, "first mine")
     proc.terminate()
     wait_exit_within(proc, 5, "SIGTERM with a memo file changed elsewhere")
     stored = read_bytes(path)
@@ -683,16 +812,17 @@ def folder_made_again_is_used_again(desktop, prefix, work):
     tool, a restore from a backup): what is kept at the end goes to the folder made again."""
     day = datetime.date.today().replace(day=15)
     state = os.path.join(os.path.dirname(work), "state")
+    desktop.accessibility()
     proc = start(desktop, prefix, work, extra_env={"XDG_STATE_HOME": state})
     calendar = desktop.shown_window(proc, "the calendar window")
-    memo = memo_window(desktop, proc, calendar, day)
+    memo_window(desktop, proc, calendar, day)
     desktop.run("xdotool", "type", "--delay", "20", "first")
     path = memo_file(work, day)
     wait_for("the quiet save", lambda: os.path.exists(path) and read_bytes(path) == b'"first"\r\n')
     shutil.rmtree(work)
     os.mkdir(work)
     desktop.run("xdotool", "type", "--delay", "20", " second")
-    settle(desktop, memo)
+    wait_memo_text(desktop, proc, "first second")
     proc.terminate()
     wait_exit_within(proc, 5, "SIGTERM after the folder was made again")
     kept = read_bytes(recovered_file(work, day)).decode("utf-8")
@@ -707,13 +837,14 @@ def folder_gone_keeps_the_memo_in_the_state_folder(desktop, prefix, work):
     goes whole to the state folder, and standard error names the file it went to."""
     day = datetime.date.today().replace(day=15)
     state = os.path.join(os.path.dirname(work), "state")
+    desktop.accessibility()
     proc = start(desktop, prefix, work, extra_env={"XDG_STATE_HOME": state},
                  stderr=subprocess.PIPE)
     calendar = desktop.shown_window(proc, "the calendar window")
-    memo = memo_window(desktop, proc, calendar, day)
+    memo_window(desktop, proc, calendar, day)
     shutil.rmtree(work)
     desktop.run("xdotool", "type", "--delay", "20", "dentist 10:00")
-    settle(desktop, memo)
+    wait_memo_text(desktop, proc, "dentist 10:00")
     proc.terminate()
     wait_exit_within(proc, 5, "SIGTERM with the folder gone")
     errors = proc.stderr.read().decode("utf-8", "replace")

@@ -263,7 +263,7 @@ def save_typed(desktop, proc, calendar, day, text, path):
     memo = dt.memo_window(desktop, proc, calendar, day)
     desktop.run("xdotool", "key", "--clearmodifiers", "ctrl+a")
     desktop.run("xdotool", "type", "--delay", "20", text)
-    dt.settle(desktop, memo)
+    dt.wait_memo_text(desktop, proc, text)
     desktop.run("xdotool", "key", "--clearmodifiers", "ctrl+s")
     wait_for(f"{text!r} to be stored", lambda: read_or_none(path) == stored(text),
              seen=lambda: f"the file holds {read_or_none(path)!r}")
@@ -373,7 +373,7 @@ def version_taken_in_on_a_reaches_b(pair):
     wait_for("the versions window to have the focus",
              lambda: desktop.d.get_input_focus().focus.id == viewer)
     desktop.run("xdotool", "key", "--clearmodifiers", "alt+a")
-    dt.settle(desktop, viewer)
+    dt.wait_memo_text(desktop, proc_a, texts[1] + "\n" + texts[0])
     desktop.run("xdotool", "windowactivate", "--sync", str(memo))
     wait_for("the memo window to have the focus",
              lambda: desktop.d.get_input_focus().focus.id == memo)
@@ -394,6 +394,8 @@ def run_sync_case(function, prefix, scratch):
     try:
         desktop = dt.Desktop(scratch)
         enter_private_network()
+        # The session bus in the same network as the calendars: abstract sockets are per network.
+        desktop.accessibility()
         pair = Pair(desktop, prefix, scratch)
         function(pair)
     finally:

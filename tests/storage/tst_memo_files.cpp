@@ -134,6 +134,8 @@ private Q_SLOTS:
 
     void saveNeverDestroysUnseenText_data();
     void saveNeverDestroysUnseenText();
+    void sameTextInOtherBytesIsSavedQuietly_data();
+    void sameTextInOtherBytesIsSavedQuietly();
     void unloadableFileIsNeverWritten_data();
     void unloadableFileIsNeverWritten();
     void unreadableForTheUserIsNeverWritten();
@@ -203,6 +205,9 @@ void TestMemoFiles::saveNeverDestroysUnseenText_data()
     QTest::newRow("two lines, edited: asks")
         << false << QByteArray("\"a\"\r\n\"b\"\r\n") << Unchanged << u"c"_s << false
         << int(Kind::ExtraContent) << QByteArray("\"a\"\r\n\"b\"\r\n") << Missing;
+    QTest::newRow("two lines ended by line feeds, edited: asks")
+        << false << QByteArray("\"a\"\n\"b\"\n") << Unchanged << u"c"_s << false
+        << int(Kind::ExtraContent) << QByteArray("\"a\"\n\"b\"\n") << Missing;
     QTest::newRow("text after the closing quote, saved anyway")
         << false << QByteArray("\"memo\" tail\r\n") << Unchanged << u"memo!"_s << true
         << int(Kind::ExtraContent) << QByteArray("\"memo!\"\r\n") << Missing;
@@ -269,6 +274,71 @@ void TestMemoFiles::saveNeverDestroysUnseenText()
              conflictCopy);
     // No temporary file is ever left behind.
     QVERIFY(QDir().entryList(QDir::Hidden | QDir::Files).filter(u".saving-"_s).isEmpty());
+}
+
+void TestMemoFiles::sameTextInOtherBytesIsSavedQuietly_data()
+{
+    QTest::addColumn<bool>("todo");
+    QTest::addColumn<QByteArray>("before"); // the file when the window loads it
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");    // the memo saved
+    QTest::addColumn<QByteArray>("after"); // the file after that save
+
+    const QByteArray ab("\"a\r\nb\"\r\n");
+    // clang-format off
+    QTest::newRow("line feeds, untouched: left byte for byte")
+        << false << QByteArray("\"a\nb\"\n") << u"a\nb"_s << Untouched << QByteArray("\"a\nb\"\n");
+    QTest::newRow("line feeds, edited: stored with CR LF")
+        << false << QByteArray("\"a\nb\"\n") << u"a\nb"_s << u"a\nb!"_s << QByteArray("\"a\r\nb!\"\r\n");
+    QTest::newRow("lone carriage returns, untouched: left byte for byte")
+        << false << QByteArray("\"a\rb\"\r") << u"a\nb"_s << Untouched << QByteArray("\"a\rb\"\r");
+    QTest::newRow("lone carriage returns, edited: stored with CR LF")
+        << false << QByteArray("\"a\rb\"\r") << u"a\nb"_s << u"a\nb!"_s << QByteArray("\"a\r\nb!\"\r\n");
+    QTest::newRow("no line end after the field, edited")
+        << false << QByteArray("\"a\"") << u"a"_s << u"b"_s << QByteArray("\"b\"\r\n");
+    QTest::newRow("blank lines after the field, edited")
+        << false << QByteArray("\"a\"\r\n\r\n\n") << u"a"_s << u"b"_s << QByteArray("\"b\"\r\n");
+    QTest::newRow("as written, untouched: nothing to change")
+        << false << ab << u"a\nb"_s << Untouched << ab;
+    // ≒ is 81 E0 and, in NEC row 13, 87 90; 纊 is FA 5C and, among NEC's selection of the IBM
+    // extensions, ED 40; Ⅰ is 87 54 and, among the IBM extensions, FA 4A.
+    QTest::newRow("NEC row 13 code, untouched: left byte for byte")
+        << false << QByteArray("\"\x87\x90\"\r\n") << u"≒"_s << Untouched
+        << QByteArray("\"\x87\x90\"\r\n");
+    QTest::newRow("NEC row 13 code, edited: the code page's own code")
+        << false << QByteArray("\"\x87\x90\"\r\n") << u"≒"_s << u"≒!"_s
+        << QByteArray("\"\x81\xe0!\"\r\n");
+    QTest::newRow("NEC-selected IBM extension, edited")
+        << false << QByteArray("\"\xed\x40\"\r\n") << u"纊"_s << u"纊!"_s
+        << QByteArray("\"\xfa\x5c!\"\r\n");
+    QTest::newRow("IBM extension, edited")
+        << false << QByteArray("\"\xfa\x4a\"\r\n") << u"Ⅰ"_s << u"Ⅰ!"_s
+        << QByteArray("\"\x87\x54!\"\r\n");
+    QTest::newRow("to-do, line feeds, untouched: today's date as designed, with CR LF")
+        << true << QByteArray("#2005-07-02#,\"m\nn\"\n") << u"m\nn"_s << Untouched
+        << QByteArray("#2005-07-14#,\"m\r\nn\"\r\n");
+    QTest::newRow("to-do, only a date and a line feed, edited: a complete line")
+        << true << QByteArray("#2005-07-02#\n") << QString() << u"x"_s
+        << QByteArray("#2005-07-14#,\"x\"\r\n");
+    // clang-format on
+}
+
+// Other line ends and other codes for the same characters hold no text the window does not
+// show: nothing to ask about.
+void TestMemoFiles::sameTextInOtherBytesIsSavedQuietly()
+{
+    QFETCH(bool, todo);
+    QFETCH(QByteArray, before);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, after);
+
+    Memo memo(todo);
+    put(memo.fileName(), before);
+    QCOMPARE(memo.load(), shown);
+    QVERIFY(!memo.file().isEdited(shown));
+    QCOMPARE(memo.save(typed == Untouched ? shown : typed, {}), std::nullopt);
+    QCOMPARE(bytesOf(memo.fileName()), after);
 }
 
 void TestMemoFiles::unloadableFileIsNeverWritten_data()

@@ -63,6 +63,8 @@ private Q_SLOTS:
     void versionText_data();
     void versionText();
     void removedVersionGoesToTheTrash();
+    void onlyARegularFileGoesToTheTrash_data();
+    void onlyARegularFileGoesToTheTrash();
     void overviewCountsEachDaysVersions();
     void versionArrivingByRenameIsSeen();
     void engineReplacementIsNoDeletion_data();
@@ -209,6 +211,47 @@ void TestMemoVersions::removedVersionGoesToTheTrash()
     QCOMPARE(fileBytes(Day13), StoredYotei);
     QCOMPARE(fileBytes(home.filePath(u"Trash/files/"_s + copy)), QByteArray("\"old\"\r\n"));
     QVERIFY(QFileInfo::exists(home.filePath(u"Trash/info/"_s + copy + u".trashinfo"_s)));
+}
+
+void TestMemoVersions::onlyARegularFileGoesToTheTrash_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a regular file") << u"link"_s;
+    QTest::newRow("dangling link") << u"dangling"_s;
+    QTest::newRow("folder") << u"folder"_s;
+    QTest::newRow("FIFO") << u"fifo"_s;
+}
+
+// A version seen earlier whose name now stands for something else: that is not the user's
+// copy, and a link's target is not this program's either.
+void TestMemoVersions::onlyARegularFileGoesToTheTrash()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir home;
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    const QString copy = stemOf(Day13) + u".conflict.dat"_s;
+    const QByteArray path = QFile::encodeName(copy);
+    writeBytes(u"elsewhere.dat"_s, "\"old\"\r\n");
+    if (kind == u"link"_s)
+        QCOMPARE(symlink("elsewhere.dat", path.constData()), 0);
+    else if (kind == u"dangling"_s)
+        QCOMPARE(symlink("nothing.dat", path.constData()), 0);
+    else if (kind == u"folder"_s)
+        QVERIFY(QDir().mkdir(copy));
+    else
+        QCOMPARE(mkfifo(path.constData(), 0600), 0);
+    struct stat before;
+    QCOMPARE(lstat(path.constData(), &before), 0);
+
+    const FileStatus moved = moveVersionToTrash({copy, VersionKind::ConflictCopy, {}});
+    qputenv("XDG_DATA_HOME", oldDataHome);
+    QCOMPARE(moved.error, FileError::NotRegularFile);
+    struct stat after;
+    QCOMPARE(lstat(path.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(fileBytes(u"elsewhere.dat"_s), QByteArray("\"old\"\r\n"));
+    QVERIFY(!QFileInfo::exists(home.filePath(u"Trash/files/"_s + copy)));
 }
 
 void TestMemoVersions::overviewCountsEachDaysVersions()

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void readRefusesLargeFiles();
     void replaceLeavesOtherKindsAlone();
     void replaceFollowsALinkAndKeepsPermissions();
+    void everyModeBitIsKept_data();
+    void everyModeBitIsKept();
     void failedSyncIsAFailedSave();
     void failedFolderSyncIsStoredNotYetDurable();
     void linksStayLinks_data();
@@ -175,6 +177,30 @@ void TestStoredFile::replaceFollowsALinkAndKeepsPermissions()
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
+void TestStoredFile::everyModeBitIsKept_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("shared with the group") << 0660;
+    QTest::newRow("set-group-ID") << 02640;
+    QTest::newRow("sticky") << 01600;
+    QTest::newRow("set-user-ID, set-group-ID and sticky") << 07644;
+}
+
+void TestStoredFile::everyModeBitIsKept()
+{
+    QFETCH(int, mode);
+    writeBytes(u"memo.dat"_s, "old");
+    QCOMPARE(chmod("memo.dat", mode_t(mode)), 0);
+    struct stat st;
+    QCOMPARE(stat("memo.dat", &st), 0);
+    if (int(st.st_mode & 07777) != mode)
+        QSKIP("this file system does not keep such a mode");
+    QVERIFY(replaceStoredFile(u"memo.dat"_s, "new").ok());
+    QCOMPARE(stat("memo.dat", &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), mode);
+    QCOMPARE(fileBytes(u"memo.dat"_s), QByteArray("new"));
+}
+
 void TestStoredFile::failedSyncIsAFailedSave()
 {
     writeBytes(u"memo.dat"_s, "\"old\"\r\n");
@@ -214,6 +240,7 @@ void TestStoredFile::linksStayLinks_data()
     QTest::newRow("dangling, its folder exists")   << "sync/new.dat"  << "sync/new.dat"  << int(FileError::None);
     QTest::newRow("dangling, absolute path")       << "<abs>sync/new.dat" << "sync/new.dat" << int(FileError::None);
     QTest::newRow("dangling through a second link") << "hop.dat"      << "sync/far.dat"  << int(FileError::None);
+    QTest::newRow("relative hop from another folder") << "sync/hop.dat" << "sync/near.dat" << int(FileError::None);
     QTest::newRow("dangling, its folder missing")  << "gone/new.dat"  << ""              << int(FileError::FolderGone);
     QTest::newRow("a loop of links")               << "loop.dat"      << ""              << int(FileError::Other);
     // clang-format on
@@ -228,6 +255,7 @@ void TestStoredFile::linksStayLinks()
     QVERIFY(QDir().mkdir(u"sync"_s));
     writeBytes(u"sync/todo.dat"_s, "old");
     QVERIFY(QFile::link(u"sync/far.dat"_s, u"hop.dat"_s));
+    QCOMPARE(symlink("near.dat", "sync/hop.dat"), 0); // sync/near.dat, not ./near.dat
     QVERIFY(QFile::link(u"loop.dat"_s, u"loop.dat"_s) || symlink("loop.dat", "loop.dat") == 0);
     if (link.startsWith(u"<abs>"_s))
         link = scratch->filePath(link.mid(5));
@@ -272,7 +300,9 @@ void TestStoredFile::fileNobodyMayWriteIsLeftAlone()
 
 void TestStoredFile::replacementKeepsAVersionItDidNotSee_data()
 {
-    QTest::addColumn<QString>("folder");   // "swap", "no swap" or "no new names"
+    // "swap"; "no swap"; "no new names"; "only swaps": no rename that never replaces; "made
+    // between renames": a file appears after the swap found none, before the other rename.
+    QTest::addColumn<QString>("folder");
     QTest::addColumn<QByteArray>("seen");  // what the caller saw there; "-": no file
     QTest::addColumn<QByteArray>("there"); // what stands there at the save; "-": no file
     QTest::addColumn<int>("error");
@@ -289,6 +319,10 @@ void TestStoredFile::replacementKeepsAVersionItDidNotSee_data()
     QTest::newRow("no swap, another version")    << "no swap" << QByteArray("old") << QByteArray("other") << int(FileError::Changed) << QByteArray("other") << QByteArray("-");
     QTest::newRow("no swap, made meanwhile")     << "no swap" << QByteArray("-")   << QByteArray("other") << int(FileError::Changed) << QByteArray("other") << QByteArray("-");
     QTest::newRow("no name for the other version") << "no new names" << QByteArray("old") << QByteArray("other") << int(FileError::Changed) << QByteArray("other") << QByteArray("-");
+    QTest::newRow("swap, empty file made meanwhile") << "swap"  << QByteArray("-")   << QByteArray("")      << int(FileError::None)    << QByteArray("new") << QByteArray("");
+    QTest::newRow("made between the two renames") << "made between renames" << QByteArray("-") << QByteArray("-") << int(FileError::None) << QByteArray("new") << QByteArray("other");
+    QTest::newRow("only swaps, new file")        << "only swaps" << QByteArray("-")   << QByteArray("-")     << int(FileError::None)    << QByteArray("new") << QByteArray("-");
+    QTest::newRow("only swaps, another version") << "only swaps" << QByteArray("old") << QByteArray("other") << int(FileError::None)    << QByteArray("new") << QByteArray("other");
     // clang-format on
 }
 
@@ -306,8 +340,14 @@ void TestStoredFile::replacementKeepsAVersionItDidNotSee()
     const SeenVersion seenVersion{seen != "-", seen == "-" ? QByteArray() : seen};
     cannotSwap = folder == u"no swap"_s;
     refuseNewNames = folder == u"no new names"_s;
+    cannotRenameWithoutReplacing = folder == u"only swaps"_s;
+    if (folder == u"made between renames"_s)
+        beforeNextRenameButASwap = [] { writeBytes(u"memo.dat"_s, "other"); };
     const StoreStatus status = replaceStoredFile(u"memo.dat"_s, "new", &seenVersion);
-    cannotSwap = refuseNewNames = false;
+    const bool struckBetween = !beforeNextRenameButASwap;
+    cannotSwap = refuseNewNames = cannotRenameWithoutReplacing = false;
+    beforeNextRenameButASwap = nullptr;
+    QVERIFY(struckBetween);
     QCOMPARE(int(status.error), error);
     QCOMPARE(fileBytes(u"memo.dat"_s), after);
     if (keptAside == "-") {
@@ -377,10 +417,13 @@ void TestStoredFile::staleTemporariesAreRemoved()
     expected.sort();
     QCOMPARE(left, expected);
 
-    // Saving a file also clears what an earlier save of it left behind.
+    // Saving a file also clears what an earlier save of it left behind, and only that: another
+    // file's temporary may be a save under way.
     writeBytes(u".todo.dat.saving-q7W8e9"_s, "x");
+    writeBytes(u".notes.dat.saving-r4T5y6"_s, "x");
     QVERIFY(replaceStoredFile(u"todo.dat"_s, "y").ok());
     QVERIFY(!QFile::exists(u".todo.dat.saving-q7W8e9"_s));
+    QVERIFY(QFile::exists(u".notes.dat.saving-r4T5y6"_s));
 }
 
 void TestStoredFile::siblingNamesNeverTakeAnExistingName()

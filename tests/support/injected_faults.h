@@ -49,10 +49,17 @@ extern "C" int fsync(int fd)
 inline bool cannotSwap = false;
 // A folder where no new name may be made (renaming over an existing one still works).
 inline bool refuseNewNames = false;
+// A file system that can swap two files but has no rename that never replaces.
+inline bool cannotRenameWithoutReplacing = false;
+// Runs once, just before the next renameat2 that is not a swap: for what another program
+// does between a save's failed swap and its next try to put its file in place.
+inline std::function<void()> beforeNextRenameButASwap;
 extern "C" int renameat2(int fromDir, const char *from, int toDir, const char *to,
                          unsigned int flags) noexcept
 {
-    if (cannotSwap && flags != 0) {
+    if (flags != RENAME_EXCHANGE && beforeNextRenameButASwap)
+        std::exchange(beforeNextRenameButASwap, nullptr)();
+    if ((cannotSwap && flags != 0) || (cannotRenameWithoutReplacing && flags == RENAME_NOREPLACE)) {
         errno = EINVAL;
         return -1;
     }

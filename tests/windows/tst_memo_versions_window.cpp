@@ -199,20 +199,27 @@ void TestMemoVersionsWindow::versionArrivingIsMarkedWithoutAction()
 
 void TestMemoVersionsWindow::takingAVersionIn_data()
 {
+    QTest::addColumn<QByteArray>("before"); // the memo file
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QString>("memo");
-    QTest::newRow("appended") << u"appendVersion"_s << false << u"mine\ntheirs\nmore"_s;
-    QTest::newRow("replaced, asked and allowed") << u"replaceWithVersion"_s << true << u"theirs\nmore"_s;
-    QTest::newRow("replaced, asked and refused") << u"replaceWithVersion"_s << false << u"mine"_s;
+    const QByteArray mineEndingInALineBreak = "\"mine\r\n\"\r\n";
+    // clang-format off
+    QTest::newRow("appended")                     << storedMine << u"appendVersion"_s      << false << u"mine\ntheirs\nmore"_s;
+    QTest::newRow("appended after a line break: no blank line")
+                                       << mineEndingInALineBreak << u"appendVersion"_s      << false << u"mine\ntheirs\nmore"_s;
+    QTest::newRow("replaced, asked and allowed")  << storedMine << u"replaceWithVersion"_s << true  << u"theirs\nmore"_s;
+    QTest::newRow("replaced, asked and refused")  << storedMine << u"replaceWithVersion"_s << false << u"mine"_s;
+    // clang-format on
 }
 
 void TestMemoVersionsWindow::takingAVersionIn()
 {
+    QFETCH(QByteArray, before);
     QFETCH(QString, button);
     QFETCH(bool, answer);
     QFETCH(QString, memo);
-    writeBytes(july12, storedMine);
+    writeBytes(july12, before);
     writeBytes(stem12 + u".conflict.dat"_s, "\"theirs\r\nmore\"\r\n");
     DailyMemo window(askWithMessageBox, {}, [&](QWidget *) { return answer; });
     window.show();
