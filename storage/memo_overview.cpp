@@ -68,6 +68,9 @@ bool takeText(QByteArrayView &name, QByteArrayView text)
 // versionKindOf to judge; the numbers are judged by building the memo's name again.
 std::optional<QDate> dayOfVersionCandidate(QByteArrayView name)
 {
+    // Most names in the folder are memos: told apart by their ending alone.
+    if (name.endsWith("日の予定.dat") || !name.contains("日の予定"))
+        return std::nullopt;
     int y = 0, m = 0, d = 0;
     if (!takeBlankLedNumber(name, y) || !takeText(name, "年") || !takeBlankLedNumber(name, m) ||
         !takeText(name, "月") || !takeBlankLedNumber(name, d) || !takeText(name, "日の予定"))
@@ -155,11 +158,27 @@ QMap<int, int> memoVersionCounts(int y, int m, const QString &folder)
 
 QMap<int, QString> memoFirstLines(int y, int m, const QString &folder)
 {
+    // The names of one month differ only in the day's number: they are made from the first
+    // two, in bytes, and only a name that is there becomes a string.
+    const QByteArray first = QFile::encodeName(DailyMemoFile::fileNameFor(y, m, 1));
+    const QByteArray second = QFile::encodeName(DailyMemoFile::fileNameFor(y, m, 2));
+    qsizetype number = 0;
+    while (number < first.size() && first[number] == second[number])
+        ++number;
+    const QByteArray after = first.sliced(number + 1);
+    QByteArray path = folder.isEmpty() ? QByteArray() : QFile::encodeName(folder) + '/';
+    path += first.first(number);
+    const qsizetype before = path.size();
+
     QMap<int, QString> lines;
-    const QString prefix = folder.isEmpty() ? QString() : folder + u'/';
     const int days = QDate(y, m, 1).daysInMonth();
     for (int d = 1; d <= days; ++d) {
-        const QString line = readFirstLine(prefix + DailyMemoFile::fileNameFor(y, m, d));
+        path.truncate(before);
+        path += QByteArray::number(d) + after;
+        struct stat st;
+        if (::stat(path.constData(), &st) != 0)
+            continue; // most days of most months: no memo
+        const QString line = readFirstLine(QFile::decodeName(path));
         if (!line.isEmpty())
             lines.insert(d, line);
     }
