@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -84,10 +83,15 @@ int main(int argc, char *argv[])
     QObject::connect(&notice, &mbp::TodaysMemoNotice::openRequested, &window,
                      &mbp::Main::openMemo);
 
-    window.Form_Load();
+    // The window is on the screen before anything it does not need for that: the versions'
+    // corner marks, the folder's changes, today's memo notice, and the temporary files of saves
+    // that a kill interrupted.
+    window.loadFirstPaint();
     window.show();
-    new mbp::AfterFirstPaint(&window, [&notice, &today] { notice.offer(today()); });
-    // Temporary files of saves that a kill interrupted, once the window is up.
-    QTimer::singleShot(0, &app, [] { mbp::removeStaleTemporaries(QDir::currentPath()); });
+    new mbp::AfterFirstPaint(&window, [&window, &notice, &today] {
+        window.loadAfterFirstPaint();
+        notice.offer(today());
+        mbp::removeStaleTemporaries(QDir::currentPath());
+    });
     return app.exec();
 }
