@@ -68,14 +68,13 @@ bool takeText(QByteArrayView &name, QByteArrayView text)
 // versionKindOf to judge; the numbers are judged by building the memo's name again.
 std::optional<QDate> dayOfVersionCandidate(QByteArrayView name)
 {
-    // Most names in the folder are memos: told apart by their ending alone.
+    // Most names in the folder are memos, told apart by their ending alone.
     if (name.endsWith("日の予定.dat") || !name.contains("日の予定"))
         return std::nullopt;
     int y = 0, m = 0, d = 0;
     if (!takeBlankLedNumber(name, y) || !takeText(name, "年") || !takeBlankLedNumber(name, m) ||
-        !takeText(name, "月") || !takeBlankLedNumber(name, d) || !takeText(name, "日の予定"))
-        return std::nullopt;
-    if (name == QByteArrayView(".dat") || !QDate::isValid(y, m, d))
+        !takeText(name, "月") || !takeBlankLedNumber(name, d) || !takeText(name, "日の予定") ||
+        !QDate::isValid(y, m, d))
         return std::nullopt;
     return QDate(y, m, d);
 }
