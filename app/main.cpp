@@ -83,13 +83,14 @@ int main(int argc, char *argv[])
     QObject::connect(&notice, &mbp::TodaysMemoNotice::openRequested, &window,
                      &mbp::Main::openMemo);
 
-    // The window is on the screen before anything it does not need for that: the versions'
-    // corner marks, the folder's changes, today's memo notice, and the temporary files of saves
-    // that a kill interrupted.
-    window.loadFirstPaint();
+    // The window is mapped before anything it does not need for that: the versions' corner
+    // marks (a listing of the folder) and following the folder's changes wait until it is
+    // exposed, and are in its first paint all the same; today's memo notice and the temporary
+    // files of saves that a kill interrupted wait until it is painted.
+    window.loadBeforeShow();
     window.show();
-    new mbp::AfterFirstPaint(&window, [&window, &notice, &today] {
-        window.loadAfterFirstPaint();
+    new mbp::WhenFirstExposed(&window, [&window] { window.loadWhenExposed(); });
+    new mbp::AfterFirstPaint(&window, [&notice, &today] {
         notice.offer(today());
         mbp::removeStaleTemporaries(QDir::currentPath());
     });

@@ -1,12 +1,12 @@
-// How long after the calendar's first paint the versions' corner marks follow, when they wait
-// for it as the program's start has them: in a folder of ten years of daily memos (3,653
-// files), the shown month with a conflict copy of today's memo. A mark that follows within a
-// frame of the display (16.7 ms at 60 Hz) cannot be seen to appear.
+// Whether the versions' corner marks, which the program's start leaves until the window is
+// mapped, can be seen to arrive after the window: in a folder of ten years of daily memos
+// (3,653 files), the shown month with a conflict copy of today's memo.
 //
 //     xvfb-run -a build/bench/version_marks [RUNS]
 //
-// Each run starts a calendar window as the program does and prints the time from its first
-// paint to the paint of the day's cell with its mark; then the median.
+// Each run starts a calendar window as the program does and prints how often today's cell was
+// painted without its mark (0: the mark is in the first paint) and the time from the window's
+// first paint to the cell's paint with the mark; then the median.
 #include "calendar_window.h"
 #include "daily_memo_file.h"
 #include "day_cell_widget.h"
@@ -45,6 +45,7 @@ public:
     }
     qint64 firstPaint = -1;  // ns since the window was made
     qint64 markedPaint = -1; // ns since the window was made
+    int unmarkedPaints = 0;  // of the cell, before it had its mark
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -53,6 +54,8 @@ protected:
             return false;
         if (watched == m_window && firstPaint < 0)
             firstPaint = m_clock.nsecsElapsed();
+        if (watched == m_cell && m_cell->versionCount() == 0)
+            ++unmarkedPaints;
         if (watched == m_cell && m_cell->versionCount() > 0 && markedPaint < 0) {
             markedPaint = m_clock.nsecsElapsed();
             m_done->quit();
@@ -95,7 +98,7 @@ int main(int argc, char *argv[])
         Main window([] { return QDate::currentDate(); });
         window.setStoredFolder(folder.path());
         DayCellWidget *cell = nullptr;
-        window.loadFirstPaint();
+        window.loadBeforeShow();
         for (DayCellWidget *candidate : window.findChildren<DayCellWidget *>())
             if (candidate->text().toInt() == today.day())
                 cell = candidate;
@@ -104,11 +107,13 @@ int main(int argc, char *argv[])
         QEventLoop done;
         PaintClock clock(&window, cell, &done);
         window.show();
-        new AfterFirstPaint(&window, [&window] { window.loadAfterFirstPaint(); });
+        new WhenFirstExposed(&window, [&window] { window.loadWhenExposed(); });
         done.exec();
         const double delay = double(clock.markedPaint - clock.firstPaint) / 1e6;
         delays.append(delay);
-        std::printf("run %2d: marks %.2f ms after the first paint\n", run + 1, delay);
+        std::printf("run %2d: marks %.2f ms after the first paint; the cell painted %d times "
+                    "without them\n",
+                    run + 1, delay, clock.unmarkedPaints);
         window.hide();
     }
     std::sort(delays.begin(), delays.end());

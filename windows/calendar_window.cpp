@@ -167,11 +167,11 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
 
 void Main::Form_Load()
 {
-    loadFirstPaint();
-    loadAfterFirstPaint();
+    loadBeforeShow();
+    loadWhenExposed();
 }
 
-void Main::loadFirstPaint()
+void Main::loadBeforeShow()
 {
     placeWindow();
     const QDate today = m_today();
@@ -180,7 +180,7 @@ void Main::loadFirstPaint()
     armMidnightCheck();
 }
 
-void Main::loadAfterFirstPaint()
+void Main::loadWhenExposed()
 {
     m_versionsShown = true;
     redraw();

@@ -39,12 +39,12 @@ public:
     // the last draw, which also catches a resume from suspend or a change of the clock or the
     // time zone.
     void Form_Load();
-    // Form_Load in two halves, for a program that puts the window on the screen as soon as it
-    // can: the first before the window is shown draws the month with its memos' marks, found
-    // by their names; the second, once the window is on the screen, adds the versions' corner
+    // Form_Load in two halves, for a program that maps the window as soon as it can: the first,
+    // before the window is shown, draws the month with its memos' marks, found by their names;
+    // the second, once the window is mapped and before it is painted, adds the versions' corner
     // marks (which take a listing of the folder) and follows the folder's changes.
-    void loadFirstPaint();
-    void loadAfterFirstPaint();
+    void loadBeforeShow();
+    void loadWhenExposed();
 
     // Draws month m of year y into the day cells.
     void calender(int y, int m);

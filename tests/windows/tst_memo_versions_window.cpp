@@ -66,7 +66,7 @@ private Q_SLOTS:
     void everyKindIsShown();
     void dayCellMarksVersions();
     void versionArrivingIsMarkedWithoutAction();
-    void versionsFollowTheFirstPaint();
+    void versionsComeWithTheStartsSecondHalf();
     void takingAVersionIn_data();
     void takingAVersionIn();
     void versionsCloseWhenAnotherDayIsShown();
@@ -198,10 +198,10 @@ void TestMemoVersionsWindow::versionArrivingIsMarkedWithoutAction()
     QTRY_VERIFY(cell(cell12)->hasMemoMark());
 }
 
-// The program shows the window before it lists the folder for versions: the first half of the
+// The program maps the window before it lists the folder for versions: the first half of the
 // start draws the month's memos, the second adds the versions' marks and follows the folder;
 // a month shown afterwards has both at once.
-void TestMemoVersionsWindow::versionsFollowTheFirstPaint()
+void TestMemoVersionsWindow::versionsComeWithTheStartsSecondHalf()
 {
     writeBytes(july12, storedMine);
     writeBytes(stem12 + u".conflict.dat"_s, "\"a\"\r\n");
@@ -210,12 +210,12 @@ void TestMemoVersionsWindow::versionsFollowTheFirstPaint()
     writeBytes(august3.chopped(4) + u".recovered.txt"_s, "b");
     m_main = std::make_unique<Main>([] { return today; });
 
-    m_main->loadFirstPaint();
+    m_main->loadBeforeShow();
     QVERIFY(cell(cell12)->hasMemoMark());
     QCOMPARE(cell(cell12)->toolTip(), u"mine"_s);
     QCOMPARE(cell(cell12)->versionCount(), 0);
 
-    m_main->loadAfterFirstPaint();
+    m_main->loadWhenExposed();
     QCOMPARE(cell(cell12)->versionCount(), 1);
     QCOMPARE(cell(cell12)->toolTip(), u"mine\n別の版 1 件"_s);
     writeBytes(u".incoming.tmp"_s, "\"theirs\"\r\n");
