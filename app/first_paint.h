@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <functional>
 
@@ -25,6 +27,37 @@ protected:
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             QTimer::singleShot(0, this, m_done);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_done;
+};
+
+// Runs done once, when the shown widget's window is first exposed, just before its first paint:
+// the window is mapped by then, so nothing done here holds up its appearing, and whatever done
+// changes is in the first paint, never seen to arrive later.
+class WhenFirstExposed : public QObject {
+public:
+    WhenFirstExposed(QWidget *widget, std::function<void()> done)
+        : QObject(widget), m_done(std::move(done))
+    {
+        QWindow *window = widget->windowHandle();
+        if (window && window->isExposed()) {
+            m_done(); // exposed while being shown: its paint is still to come
+            return;
+        }
+        if (window)
+            window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            m_done(); // the paint follows the expose event, in the same call
         }
         return false;
     }

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -87,10 +86,16 @@ int main(int argc, char *argv[])
     QObject::connect(&notice, &mbp::TodaysMemoNotice::openRequested, &window,
                      &mbp::Main::openMemo);
 
-    window.Form_Load();
+    // The window is mapped before anything it does not need for that: the versions' corner
+    // marks (a listing of the folder) and following the folder's changes wait until it is
+    // exposed, and are in its first paint all the same; today's memo notice and the temporary
+    // files of saves that a kill interrupted wait until it is painted.
+    window.loadBeforeShow();
     window.show();
-    new mbp::AfterFirstPaint(&window, [&notice, &today] { notice.offer(today()); });
-    // Temporary files of saves that a kill interrupted, once the window is up.
-    QTimer::singleShot(0, &app, [] { mbp::removeStaleTemporaries(QDir::currentPath()); });
+    new mbp::WhenFirstExposed(&window, [&window] { window.loadWhenExposed(); });
+    new mbp::AfterFirstPaint(&window, [&notice, &today] {
+        notice.offer(today());
+        mbp::removeStaleTemporaries(QDir::currentPath());
+    });
     return app.exec();
 }

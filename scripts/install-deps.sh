@@ -41,8 +41,8 @@ for option in "$@"; do
                    man-db
                    dbus-daemon at-spi2-core python3-pyatspi
                    # bench/startup.py measures peak memory with /usr/bin/time and ends the
-                   # runs with pkill.
-                   time procps
+                   # runs with pkill; with --callgrind it counts instructions under valgrind.
+                   time procps valgrind
                    # tests/e2e/sync_test.py: two sync engines in a network namespace.
                    syncthing iproute2
                    # Today's memo as a notification goes to a real notification server, and

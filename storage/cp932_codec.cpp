@@ -139,7 +139,11 @@ Decoded decode(QByteArrayView bytes)
     Decoded result;
     // Every byte yields at most one UTF-16 unit: code page 932 has nothing outside the BMP.
     QString out(bytes.size(), Qt::Uninitialized);
-    Converter fromCp932(Utf16, Cp932);
+    // Opening a converter costs more than decoding a memo's head with it: the calendar decodes
+    // a month of them before its window shows, so each thread keeps one.
+    thread_local Converter fromCp932(Utf16, Cp932);
+    if (fromCp932.valid())
+        iconv(fromCp932.cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
 
     char *in = const_cast<char *>(bytes.data());
     size_t inLeft = size_t(bytes.size());

@@ -23,59 +23,61 @@ namespace {
 // Far more than a tooltip shows of a line: code page 932 takes at most two bytes a character.
 constexpr qsizetype HeadBytes = 256;
 
-// The memo file names of one month differ only in the day's number, so they are told apart on
-// the raw bytes of each directory entry, without building a string for every entry.
-class MonthFileNames {
-public:
-    MonthFileNames(int y, int m) : m_days(QDate(y, m, 1).daysInMonth())
-    {
-        const QByteArray first = QFile::encodeName(DailyMemoFile::fileNameFor(y, m, 1));
-        const QByteArray second = QFile::encodeName(DailyMemoFile::fileNameFor(y, m, 2));
-        qsizetype prefix = 0;
-        while (prefix < first.size() && first[prefix] == second[prefix])
-            ++prefix;
-        m_before = first.left(prefix);
-        m_after = first.mid(prefix + 1);
-    }
+// Months a MemoOverview keeps the first lines of: a year's worth of going back and forth,
+// a few kilobytes each at most.
+constexpr qsizetype KeptMonths = 12;
 
-    // The day whose versions name may belong to, from the number after the month, or 0: what
-    // follows it is for versionKindOf to judge.
-    int dayOfVersion(QByteArrayView name) const
-    {
-        if (!name.startsWith(m_before))
-            return 0;
-        const QByteArrayView rest = name.sliced(m_before.size());
-        int day = 0;
-        qsizetype digits = 0;
-        while (digits < rest.size() && digits < 2 && rest[digits] >= '0' && rest[digits] <= '9')
-            day = day * 10 + (rest[digits++] - '0');
-        return digits > 0 && rest[0] != '0' && day <= m_days ? day : 0;
-    }
+int monthIndex(int y, int m)
+{
+    return y * 12 + m - 1;
+}
 
-    // The day whose memo file is called name, or 0.
-    int dayOf(QByteArrayView name) const
-    {
-        if (name.size() <= m_before.size() + m_after.size() || !name.startsWith(m_before) ||
-            !name.endsWith(m_after))
-            return 0;
-        const QByteArrayView number =
-            name.sliced(m_before.size(), name.size() - m_before.size() - m_after.size());
-        if (number.isEmpty() || number.size() > 2 || number[0] == '0')
-            return 0;
-        int day = 0;
-        for (char c : number) {
-            if (c < '0' || c > '9')
-                return 0;
-            day = day * 10 + (c - '0');
-        }
-        return day <= m_days ? day : 0;
-    }
+QByteArray folderPath(const QString &folder)
+{
+    return folder.isEmpty() ? QByteArray(".") : QFile::encodeName(folder);
+}
 
-private:
-    int m_days;
-    QByteArray m_before; // what comes before the day's number
-    QByteArray m_after;  // what comes after it
-};
+// Takes a number written as blankLed writes it (" 7", "-5") from the front of name.
+bool takeBlankLedNumber(QByteArrayView &name, int &number)
+{
+    if (name.isEmpty() || (name[0] != ' ' && name[0] != '-'))
+        return false;
+    const bool negative = name[0] == '-';
+    qsizetype digits = 1;
+    number = 0;
+    while (digits < name.size() && digits <= 5 && name[digits] >= '0' && name[digits] <= '9')
+        number = number * 10 + (name[digits++] - '0');
+    if (digits == 1)
+        return false;
+    if (negative)
+        number = -number;
+    name = name.sliced(digits);
+    return true;
+}
+
+bool takeText(QByteArrayView &name, QByteArrayView text)
+{
+    if (!name.startsWith(text))
+        return false;
+    name = name.sliced(text.size());
+    return true;
+}
+
+// The day whose memo a file called name may be a version of: its name begins with the memo's
+// title and goes on otherwise than the memo's own ".dat". What follows the title is for
+// versionKindOf to judge; the numbers are judged by building the memo's name again.
+std::optional<QDate> dayOfVersionCandidate(QByteArrayView name)
+{
+    // Most names in the folder are memos, told apart by their ending alone.
+    if (name.endsWith("日の予定.dat") || !name.contains("日の予定"))
+        return std::nullopt;
+    int y = 0, m = 0, d = 0;
+    if (!takeBlankLedNumber(name, y) || !takeText(name, "年") || !takeBlankLedNumber(name, m) ||
+        !takeText(name, "月") || !takeBlankLedNumber(name, d) || !takeText(name, "日の予定") ||
+        !QDate::isValid(y, m, d))
+        return std::nullopt;
+    return QDate(y, m, d);
+}
 
 // Whether the entry is a regular file, or a link to one (what QFileInfo::isFile() says).
 bool isRegularFile(int dir, const dirent &entry)
@@ -88,19 +90,25 @@ bool isRegularFile(int dir, const dirent &entry)
     return ::fstatat(dir, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
-// The regular files of the working directory: one listing.
-std::optional<QList<QByteArray>> listFiles(const QByteArray &folder)
+// The versions of every day memo in the folder, by month and day: one listing, of which
+// nothing but the versions is kept, so that a folder of years of memos costs no memory.
+std::optional<MemoOverview::VersionIndex> listVersions(const QByteArray &folder)
 {
     DIR *dir = ::opendir(folder.constData());
     if (!dir)
         return std::nullopt;
-    QList<QByteArray> files;
+    MemoOverview::VersionIndex versions;
     while (const dirent *entry = ::readdir(dir)) {
-        if (isRegularFile(::dirfd(dir), *entry))
-            files.append(QByteArray(entry->d_name));
+        const std::optional<QDate> day = dayOfVersionCandidate(entry->d_name);
+        if (!day)
+            continue;
+        const QString memo = DailyMemoFile::fileNameFor(day->year(), day->month(), day->day());
+        if (versionKindOf(memo, QFile::decodeName(entry->d_name)) &&
+            isRegularFile(::dirfd(dir), *entry))
+            ++versions[monthIndex(day->year(), day->month())][day->day()];
     }
     ::closedir(dir);
-    return files;
+    return versions;
 }
 
 // The first line of memo that holds more than blanks. When the memo was cut short, its last
@@ -123,12 +131,13 @@ QString firstLine(const QString &memo, bool cutShort)
     return QString();
 }
 
-// The first line of a memo file, from its first HeadBytes bytes; empty when it holds no text
-// or cannot be read. Opened without waiting, so that a FIFO put there since the listing gives
-// nothing instead of stopping the calendar until someone writes to it.
-QString readFirstLine(const QByteArray &folder, const QByteArray &name)
+// The first line of a memo file, from its first HeadBytes bytes; empty when it is missing,
+// holds no text or cannot be read. Anything but a regular file is left unopened, and a FIFO
+// put there since the look is opened without waiting, so that it gives nothing instead of
+// stopping the calendar until someone writes to it.
+QString readFirstLine(const QString &fileName)
 {
-    const FileContents read = readStoredFileHead(QFile::decodeName(folder + '/' + name), HeadBytes);
+    const FileContents read = readStoredFileHead(fileName, HeadBytes);
     if (!read.status.ok())
         return QString();
     const QByteArray &head = read.bytes;
@@ -138,50 +147,41 @@ QString readFirstLine(const QByteArray &folder, const QByteArray &name)
     return firstLine(memo, head.size() == HeadBytes);
 }
 
-QMap<int, QString> linesOfMonth(const QByteArray &folder, const QList<QByteArray> &files, int y,
-                                int m)
-{
-    QMap<int, QString> lines;
-    const MonthFileNames names(y, m);
-    for (const QByteArray &file : files) {
-        const int day = names.dayOf(file);
-        if (day == 0)
-            continue;
-        const QString line = readFirstLine(folder, file);
-        if (!line.isEmpty())
-            lines.insert(day, line);
-    }
-    return lines;
-}
-
-QMap<int, int> versionsOfMonth(const QList<QByteArray> &files, int y, int m)
-{
-    QMap<int, int> counts;
-    const MonthFileNames names(y, m);
-    for (const QByteArray &file : files) {
-        const int day = names.dayOfVersion(file);
-        if (day == 0 || names.dayOf(file) != 0)
-            continue;
-        if (versionKindOf(DailyMemoFile::fileNameFor(y, m, day), QFile::decodeName(file)))
-            ++counts[day];
-    }
-    return counts;
-}
-
 } // namespace
 
 QMap<int, int> memoVersionCounts(int y, int m, const QString &folder)
 {
-    const QByteArray where = folder.isEmpty() ? QByteArray(".") : QFile::encodeName(folder);
-    const std::optional<QList<QByteArray>> files = listFiles(where);
-    return files ? versionsOfMonth(*files, y, m) : QMap<int, int>();
+    const std::optional<MemoOverview::VersionIndex> versions = listVersions(folderPath(folder));
+    return versions ? versions->value(monthIndex(y, m)) : QMap<int, int>();
 }
 
 QMap<int, QString> memoFirstLines(int y, int m, const QString &folder)
 {
-    const QByteArray where = folder.isEmpty() ? QByteArray(".") : QFile::encodeName(folder);
-    const std::optional<QList<QByteArray>> files = listFiles(where);
-    return files ? linesOfMonth(where, *files, y, m) : QMap<int, QString>();
+    // The names of one month differ only in the day's number: they are made from the first
+    // two, in bytes, and only a name that is there becomes a string.
+    const QByteArray first = QFile::encodeName(DailyMemoFile::fileNameFor(y, m, 1));
+    const QByteArray second = QFile::encodeName(DailyMemoFile::fileNameFor(y, m, 2));
+    qsizetype number = 0;
+    while (number < first.size() && first[number] == second[number])
+        ++number;
+    const QByteArray after = first.sliced(number + 1);
+    QByteArray path = folder.isEmpty() ? QByteArray() : QFile::encodeName(folder) + '/';
+    path += first.first(number);
+    const qsizetype before = path.size();
+
+    QMap<int, QString> lines;
+    const int days = QDate(y, m, 1).daysInMonth();
+    for (int d = 1; d <= days; ++d) {
+        path.truncate(before);
+        path += QByteArray::number(d) + after;
+        struct stat st;
+        if (::stat(path.constData(), &st) != 0)
+            continue; // most days of most months: no memo
+        const QString line = readFirstLine(QFile::decodeName(path));
+        if (!line.isEmpty())
+            lines.insert(d, line);
+    }
+    return lines;
 }
 
 MemoOverview::MemoOverview() : m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
@@ -194,9 +194,8 @@ MemoOverview::~MemoOverview()
 
 void MemoOverview::forget()
 {
-    m_files.reset();
     m_months.clear();
-    m_versionMonths.clear();
+    m_versions.reset();
 }
 
 // True when what was found before still holds: the working directory is the one watched and
@@ -205,14 +204,14 @@ void MemoOverview::forget()
 bool MemoOverview::unchangedSinceLastCall()
 {
     struct stat here;
-    const QByteArray folder = m_folder.isEmpty() ? QByteArray(".") : QFile::encodeName(m_folder);
+    const QByteArray folder = folderPath(m_folder);
     if (m_inotify < 0 || ::stat(folder.constData(), &here) != 0)
         return false;
     bool unchanged = true;
     if (m_watch < 0 || here.st_dev != m_watchedDevice || here.st_ino != m_watchedInode) {
         if (m_watch >= 0)
             ::inotify_rm_watch(m_inotify, m_watch);
-        // Watched before the listing, so that a change during it is reported next time.
+        // Watched before the look, so that a change during it is reported next time.
         m_watch =
             ::inotify_add_watch(m_inotify, folder.constData(),
                                 IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
@@ -227,8 +226,8 @@ bool MemoOverview::unchangedSinceLastCall()
     return unchanged;
 }
 
-// False when nothing can be kept: without inotify every call lists again.
-bool MemoOverview::refreshListing()
+// False when nothing can be kept: without inotify every call looks again.
+bool MemoOverview::refresh()
 {
     if (!unchangedSinceLastCall())
         forget();
@@ -237,31 +236,23 @@ bool MemoOverview::refreshListing()
 
 QMap<int, int> MemoOverview::versionCounts(int y, int m)
 {
-    if (!refreshListing())
+    if (!refresh())
         return memoVersionCounts(y, m, m_folder);
-    const int month = y * 12 + m - 1;
-    if (const auto kept = m_versionMonths.constFind(month); kept != m_versionMonths.cend())
-        return *kept;
-    const QByteArray folder = m_folder.isEmpty() ? QByteArray(".") : QFile::encodeName(m_folder);
-    if (!m_files)
-        m_files = listFiles(folder);
-    const QMap<int, int> counts = m_files ? versionsOfMonth(*m_files, y, m) : QMap<int, int>();
-    m_versionMonths.insert(month, counts);
-    return counts;
+    if (!m_versions)
+        m_versions = listVersions(folderPath(m_folder));
+    return m_versions ? m_versions->value(monthIndex(y, m)) : QMap<int, int>();
 }
 
 QMap<int, QString> MemoOverview::firstLines(int y, int m)
 {
-    if (!refreshListing())
+    if (!refresh())
         return memoFirstLines(y, m, m_folder);
-    const int month = y * 12 + m - 1;
+    const int month = monthIndex(y, m);
     if (const auto kept = m_months.constFind(month); kept != m_months.cend())
         return *kept;
-    const QByteArray folder = m_folder.isEmpty() ? QByteArray(".") : QFile::encodeName(m_folder);
-    if (!m_files)
-        m_files = listFiles(folder);
-    const QMap<int, QString> lines =
-        m_files ? linesOfMonth(folder, *m_files, y, m) : QMap<int, QString>();
+    const QMap<int, QString> lines = memoFirstLines(y, m, m_folder);
+    if (m_months.size() >= KeptMonths)
+        m_months.clear();
     m_months.insert(month, lines);
     return lines;
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QByteArray>
 #include <QHash>
-#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -14,7 +12,8 @@ namespace mbp {
 // The first line of every day memo of month m of year y that holds text, by day: what the
 // calendar shows of a day's memo without opening it.
 //
-// One listing of the working directory finds the month's memo files; anything by such a name
+// The month's memo files are looked up by their names, at most 31 of them, so a folder that
+// holds years of memos costs no more than one that holds this month's; anything by such a name
 // that is not a regular file (a directory, a FIFO) is left unopened. Of each file only the
 // first few hundred bytes are read, so a big memo costs no more than a small one. The line is
 // the first one that holds more than blanks, trimmed; a line longer than what was read comes
@@ -24,22 +23,28 @@ QMap<int, QString> memoFirstLines(int y, int m, const QString &folder = {});
 
 // How many other versions (conflict copies, recovery files, the sync engines' copies; see
 // memo_versions.h) lie next to each day's memo of month m of year y, by day; days without any
-// are left out.
+// are left out. Their names cannot be guessed, so this takes one listing of the folder.
 QMap<int, int> memoVersionCounts(int y, int m, const QString &folder = {});
 
-// memoFirstLines for a window that asks on every draw. Listing a directory with a year of memos
-// and reading a month of them takes as long as drawing the month itself, so it keeps what it
+// memoFirstLines and memoVersionCounts for a window that asks on every draw. It keeps what it
 // found until the kernel reports a change in the working directory (inotify): a file created,
 // written, renamed or removed there, or another working directory. Such a change is seen by the
 // next call, however soon it comes. The kernel reports what is done on this machine only: on a
 // network file system, what other machines change shows once something changes here. Without
-// inotify it lists and reads on every call.
+// inotify it looks again on every call.
+//
+// What it keeps does not grow with the folder: the first lines of the last few months asked
+// for, and the versions of every memo from one listing (versions are few; the memos themselves
+// are not kept).
 class MemoOverview {
 public:
     MemoOverview();
     ~MemoOverview();
     MemoOverview(const MemoOverview &) = delete;
     MemoOverview &operator=(const MemoOverview &) = delete;
+
+    // The versions found in one listing: by y * 12 + m - 1, then by day, how many.
+    using VersionIndex = QHash<int, QMap<int, int>>;
 
     QMap<int, QString> firstLines(int y, int m);
     // memoVersionCounts, kept on the same terms.
@@ -58,7 +63,7 @@ public:
 
 private:
     bool unchangedSinceLastCall();
-    bool refreshListing();
+    bool refresh();
     void forget();
 
     QString m_folder;
@@ -66,9 +71,8 @@ private:
     int m_watch = -1;
     dev_t m_watchedDevice = 0;
     ino_t m_watchedInode = 0;
-    std::optional<QList<QByteArray>> m_files; // the regular files of the last listing
-    QHash<int, QMap<int, QString>> m_months;  // what was found, by y * 12 + m - 1
-    QHash<int, QMap<int, int>> m_versionMonths; // the same for the versions
+    QHash<int, QMap<int, QString>> m_months; // first lines found, by y * 12 + m - 1
+    std::optional<VersionIndex> m_versions;  // the versions of the last listing
 };
 
 } // namespace mbp

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 
 #include <climits>
 #include <optional>
@@ -224,13 +225,21 @@ bool isTemporary(const QString &name, const QString &fileName = {})
                        [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); });
 }
 
+// One pass over the directory's entries, looking only at the hidden ones: a folder of years of
+// memos is thousands of names, and a list of them all (QDir::entryList) costs megabytes.
 void removeTemporaries(const QDir &dir, const QString &fileName = {})
 {
-    const QStringList names =
-        dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    for (const QString &name : names)
-        if (isTemporary(name, fileName))
-            QFile::remove(dir.filePath(name));
+    DIR *entries = ::opendir(QFile::encodeName(dir.path()).constData());
+    if (!entries)
+        return;
+    while (const dirent *entry = ::readdir(entries)) {
+        if (entry->d_name[0] != '.' || !isTemporary(QFile::decodeName(entry->d_name), fileName))
+            continue;
+        // Anything but a directory by such a name is a leftover, a dangling link too; a
+        // directory is left alone (unlinkat refuses it).
+        ::unlinkat(::dirfd(entries), entry->d_name, 0);
+    }
+    ::closedir(entries);
 }
 
 // Opens path for reading when it is a regular file (or a link to one), without blocking;

@@ -167,11 +167,23 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
 
 void Main::Form_Load()
 {
+    loadBeforeShow();
+    loadWhenExposed();
+}
+
+void Main::loadBeforeShow()
+{
     placeWindow();
     const QDate today = m_today();
     showMonth(today.year(), today.month());
     m_todayCheck->start();
     armMidnightCheck();
+}
+
+void Main::loadWhenExposed()
+{
+    m_versionsShown = true;
+    redraw();
     followFolderChanges();
 }
 
@@ -370,7 +382,8 @@ void Main::calender(int y, int m)
     m_drawnOn = m_today();
     const MonthGrid grid = mbp::calender(y, m, m_drawnOn);
     const QMap<int, QString> memos = m_memos.firstLines(y, m);
-    const QMap<int, int> versions = m_memos.versionCounts(y, m);
+    const QMap<int, int> versions =
+        m_versionsShown ? m_memos.versionCounts(y, m) : QMap<int, int>();
     for (int n = 1; n <= MonthGrid::CellCount; ++n) {
         const DayCell &from = grid.cell(n);
         DayCellWidget *cell = m_cells[n - 1];

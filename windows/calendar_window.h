@@ -39,6 +39,12 @@ public:
     // the last draw, which also catches a resume from suspend or a change of the clock or the
     // time zone.
     void Form_Load();
+    // Form_Load in two halves, for a program that maps the window as soon as it can: the first,
+    // before the window is shown, draws the month with its memos' marks, found by their names;
+    // the second, once the window is mapped and before it is painted, adds the versions' corner
+    // marks (which take a listing of the folder) and follows the folder's changes.
+    void loadBeforeShow();
+    void loadWhenExposed();
 
     // Draws month m of year y into the day cells.
     void calender(int y, int m);
@@ -102,6 +108,7 @@ private:
     MemoOverview m_memos;
     JapaneseEra m_eras;
     QDate m_drawnOn; // the clock's day at the last draw
+    bool m_versionsShown = false; // false until the start-up's second half
     WheelNotches m_wheel;
     QTimer *m_todayCheck;
     QTimer *m_midnightCheck;

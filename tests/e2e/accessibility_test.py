@@ -3,7 +3,8 @@
 
 Run inside an X server and a D-Bus session, for example:
     xvfb-run -a dbus-run-session -- tests/e2e/accessibility_test.py PROGRAM
-The program is started in a fresh working directory with Qt's accessibility bridge on.
+The program is started with Qt's accessibility bridge on, in a returning user's folder (ten
+years of memos), then in a fresh working directory.
 """
 import datetime
 import os
@@ -103,6 +104,66 @@ def enter_own_world(scratch):
     return work
 
 
+def write_ten_years_of_memos(folder, today):
+    """A returning user's folder: a memo for each of the last 3,653 days, a stored position, a
+    to-do memo, and another version (a conflict copy) of today's memo."""
+    for i in range(3653):
+        day = today - datetime.timedelta(days=i)
+        with open(os.path.join(folder, f" {day.year}年 {day.month}月 {day.day}日の予定.dat"),
+                  "wb") as f:
+            f.write(f'"memo of {day.isoformat()}\r\nsecond line"\r\n'.encode())
+    stem = f" {today.year}年 {today.month}月 {today.day}日の予定"
+    with open(os.path.join(folder, stem + ".conflict.dat"), "wb") as f:
+        f.write(b'"theirs"\r\n')
+    with open(os.path.join(folder, "mossbirchpad.ini"), "wb") as f:
+        f.write(b"1500,1500\r\n")
+    with open(os.path.join(folder, "todo.dat"), "wb") as f:
+        f.write(f'#{today.isoformat()}#,"milk"\r\n'.encode())
+
+
+def returning_user(program, env):
+    """Started in a folder of ten years of memos, the calendar shows today's memo and the
+    corner mark of its other version, and the month it goes to shows that month's memos."""
+    today = datetime.date.today()
+    with tempfile.TemporaryDirectory() as cwd:
+        write_ten_years_of_memos(cwd, today)
+        proc = subprocess.Popen([program], cwd=cwd, env=env)
+        try:
+            app = find_app(proc, "mossbirchpad")
+            title = f" {today.year}年 {today.month}月"
+
+            def window_named_title():
+                running(proc, "the calendar window")
+                return next((w for w in children(app) if w.name == title), None)
+            window = wait_for(f"a window titled {title!r}", window_named_title,
+                              seen=lambda: [w.name for w in children(app)])
+
+            def description_of(day):
+                for node in descendants(window):
+                    if node.getRoleName() == "label" and \
+                            node.name.split(" ")[0] == f"{day.month}月{day.day}日":
+                        return node.description
+                return None
+            # A holiday's name, if any, comes first.
+            expected = f"memo of {today.isoformat()}\n別の版 1 件"
+            wait_for(f"today's cell described as {expected!r}",
+                     lambda: (description_of(today) or "").endswith(expected),
+                     seen=lambda: repr(description_of(today)))
+
+            previous = (today.replace(day=1) - datetime.timedelta(days=1)).replace(day=15)
+            button = next(n for n in descendants(window)
+                          if n.getRoleName() == "push button" and n.name == "前の月")
+            button.queryAction().doAction(0)
+            expected = f"memo of {previous.isoformat()}"
+            wait_for(f"the 15th of the month before described as {expected!r}",
+                     lambda: (description_of(previous) or "").endswith(expected),
+                     seen=lambda: repr(description_of(previous)))
+        finally:
+            proc.terminate()
+            proc.wait(timeout=10)
+    print("accessibility: a returning user's memos and versions read as expected")
+
+
 def main():
     global pyatspi
     program = os.path.abspath(sys.argv[1])
@@ -111,6 +172,7 @@ def main():
     import pyatspi
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     try:
+        returning_user(program, env)
         check_calendar(program, cwd, env)
     except BaseException:
         keep_evidence(scratch)

@@ -11,7 +11,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -20,11 +23,63 @@
 using namespace Qt::StringLiterals;
 using namespace mbp;
 
+// Every listing of a directory begins here: the test program's own opendir counts them on the
+// way to the C library's.
+static int directoriesOpened = 0;
+extern "C" DIR *opendir(const char *name)
+{
+    ++directoriesOpened;
+    using Open = DIR *(*)(const char *);
+    static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "opendir"));
+    return real(name);
+}
+
 namespace {
+
+// Ten years of daily memos, each day's first line naming its date, up to the last day of 2026.
+const QDate FirstMemo(2017, 1, 1);
+const QDate LastMemo(2026, 12, 31);
+
+QString memoLineOf(QDate day)
+{
+    return day.toString(u"'memo of' yyyy-MM-dd"_s);
+}
+
+void writeTenYearsOfMemos()
+{
+    for (QDate day = FirstMemo; day <= LastMemo; day = day.addDays(1)) {
+        const QByteArray memo = '"' + memoLineOf(day).toLatin1() + "\r\nmore\"\r\n";
+        writeBytes(DailyMemoFile::fileNameFor(day.year(), day.month(), day.day()), memo);
+    }
+}
+
+// What the folder of writeTenYearsOfMemos holds for month m of year y.
+QMap<int, QString> tenYearsLinesOf(int y, int m)
+{
+    QMap<int, QString> lines;
+    for (QDate day(y, m, 1); day.month() == m; day = day.addDays(1))
+        if (day >= FirstMemo && day <= LastMemo)
+            lines.insert(day.day(), memoLineOf(day));
+    return lines;
+}
+
+// Bytes the heap holds for the program right now.
+qint64 heapInUse()
+{
+    return qint64(mallinfo2().uordblks);
+}
 
 QString memoOf(int y, int m, int d)
 {
     return DailyMemoFile::fileNameFor(y, m, d);
+}
+
+// A day memo's name without ".dat", which its versions' names begin with.
+QString stemOfDay(int y, int m, int d)
+{
+    QString name = memoOf(y, m, d);
+    name.chop(4);
+    return name;
 }
 
 // Bytes this process has read through read() and its kind so far.
@@ -57,6 +112,10 @@ private Q_SLOTS:
     void overviewSeesEveryChange();
     void unchangedDirectoryIsNotReadAgain();
     void folderMadeAgainIsUsedAgain();
+    void monthFoundByNameAmongThousandsOfFiles_data();
+    void monthFoundByNameAmongThousandsOfFiles();
+    void versionsOfEveryMonthFromOneListing();
+    void keepsNothingOfTheFoldersMemos();
 
 private:
     std::optional<ScratchFolder> scratch;
@@ -299,6 +358,96 @@ void TestMemoOverview::folderMadeAgainIsUsedAgain()
     writeBytes(folder + u'/' + memoOf(2026, 12, 15), "\"later\"\r\n");
     QCOMPARE(overview.firstLines(2026, 12),
              (QMap<int, QString>{{14, u"again"_s}, {15, u"later"_s}}));
+}
+
+void TestMemoOverview::monthFoundByNameAmongThousandsOfFiles_data()
+{
+    QTest::addColumn<QList<int>>("before"); // months asked for first, as y * 100 + m
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("m");
+    QTest::addColumn<bool>("kept"); // through a MemoOverview, else memoFirstLines
+
+    // clang-format off
+    QTest::newRow("shown month")                  << QList<int>{}               << 2026 << 12 << false;
+    QTest::newRow("shown month, kept")            << QList<int>{}               << 2026 << 12 << true;
+    QTest::newRow("month navigated to after start") << QList<int>{202612}       << 2021 << 3  << true;
+    QTest::newRow("leap February")                << QList<int>{202612, 202403} << 2024 << 2  << true;
+    QTest::newRow("first month of the memos")     << QList<int>{202612}         << 2017 << 1  << true;
+    QTest::newRow("month before any memo")        << QList<int>{202612}         << 2016 << 12 << true;
+    // clang-format on
+}
+
+// Of the thousands of files in the folder only the month's names are looked up: no listing.
+void TestMemoOverview::monthFoundByNameAmongThousandsOfFiles()
+{
+    QFETCH(QList<int>, before);
+    QFETCH(int, y);
+    QFETCH(int, m);
+    QFETCH(bool, kept);
+
+    writeTenYearsOfMemos();
+    // Other files among them: versions, a temporary, the to-do memo, a month's name cut short.
+    writeBytes(stemOfDay(y, m, 2) + u".conflict.dat"_s, "\"theirs\"\r\n");
+    writeBytes(u"."_s + memoOf(2026, 12, 3) + u".saving-a1B2c3"_s, "\"half\"\r\n");
+    writeBytes(u"todo.dat"_s, "#2026-12-13#,\"todo\"\r\n");
+    const QString month = memoOf(y, m, 1);
+    writeBytes(month.left(month.indexOf(u'月') + 1) + u".dat"_s, "\"not a day\"\r\n");
+
+    MemoOverview overview;
+    for (int month : before)
+        QVERIFY(!overview.firstLines(month / 100, month % 100).isEmpty());
+    const int listingsBefore = directoriesOpened;
+    const QMap<int, QString> lines = kept ? overview.firstLines(y, m) : memoFirstLines(y, m);
+    QCOMPARE(lines, tenYearsLinesOf(y, m));
+    QCOMPARE(directoriesOpened - listingsBefore, 0);
+}
+
+// The versions' names cannot be guessed: one listing finds them for every month, so that going
+// to another month lists nothing again until the folder changes.
+void TestMemoOverview::versionsOfEveryMonthFromOneListing()
+{
+    writeTenYearsOfMemos();
+    writeBytes(stemOfDay(2026, 12, 13) + u".conflict.dat"_s, "\"a\"\r\n");
+    writeBytes(stemOfDay(2026, 12, 13) + u".recovered.txt"_s, "b");
+    writeBytes(stemOfDay(2019, 2, 28) + u".sync-conflict-20190228-101530-ABCDEF7.dat"_s,
+               "\"c\"\r\n");
+    writeBytes(stemOfDay(2019, 2, 28) + u".conflict.dat.bak"_s, "\"not a version\"\r\n");
+    QVERIFY(QDir().mkdir(stemOfDay(2019, 2, 27) + u".conflict.dat"_s)); // nobody's version
+
+    MemoOverview overview;
+    int listings = directoriesOpened;
+    QCOMPARE(overview.versionCounts(2026, 12), (QMap<int, int>{{13, 2}}));
+    QCOMPARE(directoriesOpened - listings, 1);
+    listings = directoriesOpened;
+    QCOMPARE(overview.versionCounts(2019, 2), (QMap<int, int>{{28, 1}}));
+    QCOMPARE(overview.versionCounts(2026, 11), (QMap<int, int>{}));
+    QCOMPARE(overview.versionCounts(2026, 12), (QMap<int, int>{{13, 2}}));
+    QCOMPARE(directoriesOpened - listings, 0);
+    QCOMPARE(memoVersionCounts(2019, 2), (QMap<int, int>{{28, 1}}));
+
+    // A version arriving is seen at the next call, through a listing of its own.
+    writeBytes(stemOfDay(2019, 2, 28) + u".conflict.dat"_s, "\"d\"\r\n");
+    QCOMPARE(overview.versionCounts(2019, 2), (QMap<int, int>{{28, 2}}));
+}
+
+// The memory an overview holds grows with the months asked for, never with the folder: after
+// a look at a folder of ten years of memos it holds a few kilobytes.
+void TestMemoOverview::keepsNothingOfTheFoldersMemos()
+{
+    writeTenYearsOfMemos();
+    {
+        MemoOverview warmUp; // what the first call of all sets up once, for any overview
+        warmUp.firstLines(2026, 12);
+        warmUp.versionCounts(2026, 12);
+    }
+    const qint64 before = heapInUse();
+    MemoOverview overview;
+    QCOMPARE(overview.firstLines(2026, 12).size(), 31);
+    QCOMPARE(overview.firstLines(2026, 11).size(), 30);
+    QCOMPARE(overview.versionCounts(2026, 12), (QMap<int, int>{}));
+    const qint64 held = heapInUse() - before;
+    // The names of the folder's files alone would take some 250 kB.
+    QVERIFY2(held < 32 * 1024, qPrintable(u"%1 bytes held"_s.arg(held)));
 }
 
 QTEST_GUILESS_MAIN(TestMemoOverview)

@@ -410,9 +410,12 @@ void TestStoredFile::staleTemporariesAreRemoved()
     // clang-format on
     for (const QString &name : stale + kept)
         writeBytes(name, "x");
+    // A directory by a temporary's name is nobody's leftover.
+    QVERIFY(QDir().mkdir(u".todo.dat.saving-d1R2e3"_s));
     removeStaleTemporaries(u"."_s);
     QStringList left = everything();
     QStringList expected = kept;
+    expected.append(u".todo.dat.saving-d1R2e3"_s);
     left.sort();
     expected.sort();
     QCOMPARE(left, expected);

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void everyKindIsShown();
     void dayCellMarksVersions();
     void versionArrivingIsMarkedWithoutAction();
+    void versionsComeWithTheStartsSecondHalf();
     void takingAVersionIn_data();
     void takingAVersionIn();
     void versionsCloseWhenAnotherDayIsShown();
@@ -195,6 +196,37 @@ void TestMemoVersionsWindow::versionArrivingIsMarkedWithoutAction()
     writeBytes(u".syncthing.incoming.tmp"_s, storedMine);
     QVERIFY(QFile::rename(u".syncthing.incoming.tmp"_s, july12));
     QTRY_VERIFY(cell(cell12)->hasMemoMark());
+}
+
+// The program maps the window before it lists the folder for versions: the first half of the
+// start draws the month's memos, the second adds the versions' marks and follows the folder;
+// a month shown afterwards has both at once.
+void TestMemoVersionsWindow::versionsComeWithTheStartsSecondHalf()
+{
+    writeBytes(july12, storedMine);
+    writeBytes(stem12 + u".conflict.dat"_s, "\"a\"\r\n");
+    const QString august3 = DailyMemoFile::fileNameFor(2005, 8, 3);
+    writeBytes(august3, "\"august\"\r\n");
+    writeBytes(august3.chopped(4) + u".recovered.txt"_s, "b");
+    m_main = std::make_unique<Main>([] { return today; });
+
+    m_main->loadBeforeShow();
+    QVERIFY(cell(cell12)->hasMemoMark());
+    QCOMPARE(cell(cell12)->toolTip(), u"mine"_s);
+    QCOMPARE(cell(cell12)->versionCount(), 0);
+
+    m_main->loadWhenExposed();
+    QCOMPARE(cell(cell12)->versionCount(), 1);
+    QCOMPARE(cell(cell12)->toolTip(), u"mine\n別の版 1 件"_s);
+    writeBytes(u".incoming.tmp"_s, "\"theirs\"\r\n");
+    QVERIFY(QFile::rename(u".incoming.tmp"_s, stem12 + u".conflict-2.dat"_s));
+    QTRY_COMPARE(cell(cell12)->versionCount(), 2);
+
+    m_main->Command2_Click();
+    const int august3Cell = 3; // August 2005 begins on a Monday, in the first cell
+    QVERIFY(cell(august3Cell)->hasMemoMark());
+    QCOMPARE(cell(august3Cell)->versionCount(), 1);
+    QCOMPARE(cell(august3Cell)->toolTip(), u"august\n別の版 1 件"_s);
 }
 
 void TestMemoVersionsWindow::takingAVersionIn_data()
