@@ -150,28 +150,83 @@ class MemoToolTest(unittest.TestCase):
         store(self.folder, datetime.date(2025, 7, 1), "去年")
         store_todo(self.folder, "牛乳")
 
+        store(self.folder, datetime.date(2026, 12, 13), "会議 10時〜12時")
+        meeting = "2026-12-13 (日) 会議 10時～12時\n"
         cases = [
-            ("list, date order", ["list"],
-             "2025-07-01 (火) 去年\n2026-12-03 (木) カタカナ Meeting\n"
+            ("list, date order", ["list"], 0,
+             "2025-07-01 (火) 去年\n2026-12-03 (木) カタカナ Meeting\n" + meeting +
              "2026-12-24 (木) 歯医者 10時\n                診察券\n"),
-            ("list from a month on", ["list", "2026-12"],
-             "2026-12-03 (木) カタカナ Meeting\n2026-12-24 (木) 歯医者 10時\n                診察券\n"),
-            ("list a year", ["list", "2025", "2025"], "2025-07-01 (火) 去年\n"),
-            ("list with the to-do memo", ["list", "--todo", "2026-12-24", "2026-12-24"],
+            ("list from a month on", ["list", "2026-12"], 0,
+             "2026-12-03 (木) カタカナ Meeting\n" + meeting +
+             "2026-12-24 (木) 歯医者 10時\n                診察券\n"),
+            ("list a year", ["list", "2025", "2025"], 0, "2025-07-01 (火) 去年\n"),
+            ("list with the to-do memo", ["list", "--todo", "2026-12-24", "2026-12-24"], 0,
              "2026-12-24 (木) 歯医者 10時\n                診察券\nToDo            牛乳\n"),
-            ("search by half-width kana", ["search", "ｶﾀｶﾅ", "meeting"],
+            ("search by half-width kana", ["search", "ｶﾀｶﾅ", "meeting"], 0,
              "2026-12-03 (木) カタカナ Meeting\n"),
-            ("search needs every word", ["search", "歯医者", "11時"], ""),
-            ("text backup holds all", ["export", "--text", "-"],
-             "2025-07-01 (火) 去年\n2026-12-03 (木) カタカナ Meeting\n"
+            # Typed with the input method's wave dash, stored as 81 60, read back as U+FF5E.
+            ("search for the typed wave dash", ["search", "10時〜12時"], 0, meeting),
+            ("search for the stored wave dash", ["search", "～"], 0, meeting),
+            ("search needs every word", ["search", "歯医者", "11時"], 1, ""),
+            ("search finding nothing fails", ["search", "眼科"], 1, ""),
+            ("text backup holds all", ["export", "--text", "-"], 0,
+             "2025-07-01 (火) 去年\n2026-12-03 (木) カタカナ Meeting\n" + meeting +
              "2026-12-24 (木) 歯医者 10時\n                診察券\nToDo            牛乳\n"),
         ]
-        for name, args, expected in cases:
+        for name, args, status, expected in cases:
             with self.subTest(name):
                 done = run("--dir", self.folder, *args)
                 self.assertEqual(done.stderr.decode(), "")
-                self.assertEqual(done.returncode, 0)
+                self.assertEqual(done.returncode, status)
                 self.assertEqual(done.stdout.decode("utf-8"), expected)
+
+    def test_ics_dates_and_texts(self):
+        # The calendar covers the years 100 to 9999; libical's own date properties go wrong
+        # after 3000. Each case in a folder of its own, read back by python3-icalendar with
+        # its warnings as errors.
+        cases = [
+            ("year 100", datetime.date(100, 1, 1), "古代", "古代", None),
+            ("year 2026", datetime.date(2026, 12, 24), "歯医者", "歯医者", None),
+            ("year 3001", datetime.date(3001, 1, 1), "三千一年", "三千一年", None),
+            ("year 5000", datetime.date(5000, 2, 28), "五千年", "五千年", None),
+            ("year 9999 last day", datetime.date(9999, 12, 31), "最後の日", "最後の日", None),
+            ("CR LF", datetime.date(2026, 1, 2), "一行目\r\n二行目", "一行目\n二行目", None),
+            ("lone CR", datetime.date(2026, 1, 3), "line1\rloneCR", "line1\nloneCR", None),
+            ("TAB kept", datetime.date(2026, 1, 4), "a\tb", "a\tb", None),
+            ("control characters", datetime.date(2026, 1, 5), "a\x01b\x07c\x1bd\x7fe",
+             "abcde", "control characters"),
+        ]
+        for name, day, stored, described, warning in cases:
+            with self.subTest(name):
+                folder = os.path.join(self.scratch.name, name)
+                os.mkdir(folder)
+                # Written raw: store() would turn the CR of CR LF into a line of its own.
+                with open(os.path.join(folder, memo_name(day)), "wb") as f:
+                    f.write(b'"' + stored.encode("cp932") + b'"\r\n')
+                done = run("--dir", folder, "export", "--ics", "-")
+                self.assertEqual(done.returncode, 0, done.stderr.decode())
+                if warning:
+                    self.assertIn(memo_name(day), done.stderr.decode())
+                    self.assertIn(warning, done.stderr.decode())
+                else:
+                    self.assertEqual(done.stderr, b"")
+                for line in done.stdout.split(b"\r\n"):
+                    self.assertFalse([c for c in line if c < 0x20 and c != 0x09 or c == 0x7f],
+                                     line)
+                with warnings.catch_warnings():
+                    warnings.simplefilter("error")
+                    calendar = icalendar.Calendar.from_ical(done.stdout)
+                [event] = calendar.walk("VEVENT")
+                self.assertEqual(event["DTSTART"].to_ical(),
+                                 f"{day.year:04}{day.month:02}{day.day:02}".encode())
+                self.assertEqual(event["DTSTART"].params.get("VALUE"), "DATE")
+                if day < datetime.date.max:
+                    self.assertEqual(event["DTEND"].dt, day + datetime.timedelta(days=1))
+                else:
+                    # No year 10000 to end in: without DTEND an all-day event lasts its day.
+                    self.assertNotIn("DTEND", event)
+                self.assertEqual(str(event["DESCRIPTION"]), described)
+                self.assertEqual(str(event["SUMMARY"]), described.split("\n")[0])
 
     def test_unreadable_files_are_named_and_the_rest_goes_out(self):
         store(self.folder, datetime.date(2026, 1, 1), "元日")
@@ -201,13 +256,44 @@ class MemoToolTest(unittest.TestCase):
         # A relative file name is taken from where the tool was started.
         self.assertEqual(sorted(os.listdir(elsewhere)), ["out.ics", "out.txt"])
         os.symlink(os.path.join(self.folder, "todo.dat"), os.path.join(elsewhere, "link.ics"))
+        # Dangling: nothing there yet, a write would make it in the folder.
+        os.symlink(os.path.join(self.folder, "new.ics"), os.path.join(elsewhere, "dangling.ics"))
+        os.symlink("dangling.ics", os.path.join(elsewhere, "chain.ics"))
+        os.symlink(self.folder, os.path.join(elsewhere, "folder-link"))
+        os.mkdir(os.path.join(self.folder, "sub"))
+        before = snapshot(self.folder)
         for target in (os.path.join(self.folder, "x.ics"), "x.ics",
-                       os.path.join(elsewhere, "link.ics")):
+                       os.path.join(elsewhere, "link.ics"), os.path.join(elsewhere, "dangling.ics"),
+                       os.path.join(elsewhere, "chain.ics"),
+                       os.path.join(elsewhere, "folder-link", "x.ics"),
+                       os.path.join(self.folder, "sub", "x.ics")):
             with self.subTest(target):
                 done = run("--dir", ".", "export", "--ics", target, cwd=self.folder)
                 self.assertEqual(done.returncode, 2)
                 self.assertIn(b"calendar's folder", done.stderr)
-        self.assertEqual(snapshot(self.folder), before)
+                self.assertEqual(snapshot(self.folder), before)
+        # A dangling link that leads elsewhere is followed: its target is written, the link
+        # stays.
+        os.symlink(os.path.join(elsewhere, "target.txt"), os.path.join(elsewhere, "out-link.txt"))
+        done = run("--dir", self.folder, "export", "--text", os.path.join(elsewhere, "out-link.txt"))
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        self.assertTrue(os.path.islink(os.path.join(elsewhere, "out-link.txt")))
+        with open(os.path.join(elsewhere, "target.txt"), encoding="utf-8") as f:
+            self.assertIn("予定 1/1", f.read())
+
+    def test_fields_not_shown_are_mentioned(self):
+        with open(os.path.join(self.folder, memo_name(datetime.date(2026, 1, 1))), "wb") as f:
+            f.write(b'"x","extra field"\r\n')
+        store(self.folder, datetime.date(2026, 1, 2), "y")
+        for args in (["list"], ["export", "--text", "-"]):
+            with self.subTest(" ".join(args)):
+                done = run("--dir", self.folder, *args)
+                self.assertEqual(done.returncode, 0)
+                self.assertEqual(done.stdout.decode(), "2026-01-01 (木) x\n2026-01-02 (金) y\n")
+                err = done.stderr.decode().splitlines()
+                self.assertEqual(len(err), 1, err)
+                self.assertIn(memo_name(datetime.date(2026, 1, 1)), err[0])
+                self.assertIn("not shown", err[0])
 
     def test_default_folder_is_the_launchers(self):
         home = os.path.join(self.scratch.name, "home")
@@ -246,6 +332,10 @@ class MemoToolTest(unittest.TestCase):
             ("no command", [], 2, b""),
             ("unknown command", ["show"], 2, b""),
             ("bad date", ["list", "2026-13"], 2, b""),
+            ("reversed range", ["list", "2026-12", "2026-11"], 2, b""),
+            ("reversed days", ["list", "2026-12-02", "2026-12-01"], 2, b""),
+            ("option of another command", ["search", "--todo", "x"], 2, b""),
+            ("unknown option", ["list", "--everything"], 2, b""),
             ("search without words", ["search"], 2, b""),
             ("export without format", ["export"], 2, b""),
             ("both formats", ["export", "--ics", "-", "--text", "-"], 2, b""),
