@@ -97,7 +97,8 @@ class Desktop:
         runtime = os.path.join(workdir, "runtime")
         os.mkdir(runtime, 0o700)
         self.env.update(DISPLAY=":" + number, LC_ALL="C.UTF-8", XDG_RUNTIME_DIR=runtime,
-                        XDG_CONFIG_HOME=os.path.join(workdir, "config"))
+                        XDG_CONFIG_HOME=os.path.join(workdir, "config"),
+                        XDG_STATE_HOME=os.path.join(workdir, "state"))
         self.d = display.Display(self.env["DISPLAY"])
         self.root = self.d.screen().root
         if window_manager:
