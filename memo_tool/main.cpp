@@ -1,12 +1,15 @@
 // mossbirchpad-memos: the calendar's memos on the terminal. It reads the calendar's folder
 // and writes only to standard output or to the file it is given; import alone adds memos.
 #include "ical_export.h"
+#include "ical_import.h"
 #include "memo_archive.h"
+#include "memo_import.h"
 #include "memo_listing.h"
 #include "output_target.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -18,7 +21,8 @@ namespace {
 
 const char Usage[] = R"(usage: mossbirchpad-memos [--dir DIR] COMMAND [ARGUMENTS]
 
-The memos of the mossbirchpad calendar, read from its folder. Nothing is written there.
+The memos of the mossbirchpad calendar, read from its folder. Nothing is written there,
+but by import, which only adds.
 
 Commands:
   list [--todo] [FROM [TO]]   every day with a memo, in date order, from FROM to TO
@@ -29,6 +33,10 @@ Commands:
   export --ics FILE|-         all memos as iCalendar: an all-day event per day, the
                               to-do memo as a task
   export --text FILE|-        all memos as one UTF-8 text file
+  import --ics FILE|- [--from FROM] [--to TO]
+                              the events, tasks and journal entries of an iCalendar
+                              file as day memos, repeating ones within FROM..TO; a day
+                              with another memo gets the import as a version of it
 
 Options:
   --dir DIR    the calendar's folder (default: $XDG_DATA_HOME/mossbirchpad, or
@@ -36,8 +44,8 @@ Options:
   -h, --help   this text
 
 Exit status: 0 when everything went out, 1 when some memo file could not be read (it is
-named on standard error; the rest still goes out), the output could not be written or a
-search found nothing, 2 for a wrong command line.
+named on standard error; the rest still goes out), the output could not be written, a
+search found nothing or some memo could not be imported, 2 for a wrong command line.
 )";
 
 constexpr int AllWentOut = 0;
@@ -211,6 +219,80 @@ int exportAll(const Invocation &call)
     return writeOut(target, out) && read ? AllWentOut : SomethingMissing;
 }
 
+QByteArray readInput(const QString &source, QString *error)
+{
+    QFile file;
+    const bool opened = source == QStringLiteral("-")
+                            ? file.open(stdin, QIODevice::ReadOnly)
+                            : (file.setFileName(source), file.open(QIODevice::ReadOnly));
+    QByteArray bytes = opened ? file.readAll() : QByteArray();
+    if (!opened || file.error() != QFileDevice::NoError)
+        *error = file.errorString();
+    return bytes;
+}
+
+int importIcs(const Invocation &call)
+{
+    if (!call.arguments.isEmpty() || !call.options.isSet(QStringLiteral("ics")))
+        return wrongCommandLine(QStringLiteral("import takes --ics FILE"));
+    const auto range = parseRange(call.options.value(QStringLiteral("from")),
+                                  call.options.value(QStringLiteral("to")));
+    if (const QString *error = std::get_if<QString>(&range))
+        return wrongCommandLine(*error);
+    const DateRange &days = std::get<DateRange>(range);
+    const QString source = call.options.value(QStringLiteral("ics"));
+    QString error;
+    const QByteArray ics = readInput(source, &error);
+    if (!error.isEmpty()) {
+        say(QStringLiteral("cannot read %1: %2").arg(source, error));
+        return SomethingMissing;
+    }
+
+    const mbp::IcalendarMemos memos = mbp::memosOfIcalendar(ics, days.from, days.to);
+    for (const QString &warning : memos.warnings)
+        say(warning);
+    int written = 0, versions = 0, there = 0, failed = 0;
+    QString report;
+    const auto tell = [&](const QString &what, const mbp::ImportedMemo &imported) {
+        const QString name = QFileInfo(imported.fileName).fileName();
+        switch (imported.outcome) {
+        case mbp::ImportedMemo::Outcome::Written:
+            ++written;
+            break;
+        case mbp::ImportedMemo::Outcome::AlreadyThere:
+            ++there;
+            break;
+        case mbp::ImportedMemo::Outcome::KeptAsVersion:
+            ++versions;
+            report += QStringLiteral("%1: another memo is there; the import is kept beside it as "
+                                     "%2\n")
+                          .arg(what, name);
+            break;
+        case mbp::ImportedMemo::Outcome::Failed:
+            ++failed;
+            say(QStringLiteral("%1: not imported: %2").arg(name, imported.error));
+            return;
+        }
+        if (!imported.unencodable.isEmpty())
+            say(QStringLiteral("%1: stored with \"?\" for %2, which Shift_JIS cannot hold")
+                    .arg(name, imported.unencodable));
+    };
+    for (const mbp::IcalendarMemos::Day &day : memos.days)
+        tell(day.day.toString(Qt::ISODate), mbp::importDayMemo(call.folder, day.day, day.memo));
+    if (memos.todo) {
+        // A to-do list from elsewhere has no day of last closing; today stands for it.
+        const QDate lastClosed =
+            memos.todoLastClosed.isValid() ? memos.todoLastClosed : QDate::currentDate();
+        tell(QStringLiteral("ToDo"), mbp::importTodoMemo(call.folder, lastClosed, *memos.todo));
+    }
+    report += QStringLiteral("%1 memos written, %2 kept as versions, %3 already there\n")
+                  .arg(written)
+                  .arg(versions)
+                  .arg(there);
+    return writeOut(QStringLiteral("-"), report.toUtf8()) && failed == 0 ? AllWentOut
+                                                                         : SomethingMissing;
+}
+
 // Every command, in one place: its name, what it does, and the options that belong to it.
 struct Command {
     QString name;
@@ -224,6 +306,9 @@ const QList<Command> &commands()
         {QStringLiteral("list"), list, {QStringLiteral("todo")}},
         {QStringLiteral("search"), search, {}},
         {QStringLiteral("export"), exportAll, {QStringLiteral("ics"), QStringLiteral("text")}},
+        {QStringLiteral("import"),
+         importIcs,
+         {QStringLiteral("ics"), QStringLiteral("from"), QStringLiteral("to")}},
     };
     return all;
 }
@@ -253,6 +338,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("todo"), QStringLiteral("list the to-do memo too")},
         {QStringLiteral("ics"), QStringLiteral("iCalendar file"), QStringLiteral("FILE")},
         {QStringLiteral("text"), QStringLiteral("text file"), QStringLiteral("FILE")},
+        {QStringLiteral("from"), QStringLiteral("first day"), QStringLiteral("FROM")},
+        {QStringLiteral("to"), QStringLiteral("last day"), QStringLiteral("TO")},
     });
     if (!parser.parse(arguments))
         return wrongCommandLine(parser.errorText());
