@@ -15,8 +15,8 @@ namespace {
 icalproperty *dateProperty(icalproperty_kind kind, QDate day)
 {
     icalproperty *property = icalproperty_new(kind);
-    const QByteArray text = QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day())
-                                .toLatin1();
+    const QByteArray text =
+        QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day()).toLatin1();
     icalproperty_set_value(property, icalvalue_new_from_string(ICAL_DATE_VALUE, text.constData()));
     return property;
 }
@@ -79,9 +79,8 @@ IcalendarExport icalendarOf(const MemoArchive &archive, const QString &folder)
 
     for (const ArchivedMemo &memo : archive.days) {
         icalcomponent *event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
-        const QByteArray uid =
-            memo.day.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '-' + folderKey +
-            "@mossbirchpad";
+        const QByteArray uid = memo.day.toString(QStringLiteral("yyyyMMdd")).toLatin1() + '-' +
+                               folderKey + "@mossbirchpad";
         addTexts(event, memo, uid, result.controlCharactersLeftOut);
         // All day: a date without a time, ending (exclusively) on the next day.
         icalcomponent_add_property(event, dateProperty(ICAL_DTSTART_PROPERTY, memo.day));

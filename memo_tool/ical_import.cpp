@@ -51,8 +51,8 @@ QString text(icalcomponent *component, icalproperty_kind kind)
         return QString();
     const char *unescaped = kind == ICAL_SUMMARY_PROPERTY ? icalproperty_get_summary(property)
                                                           : icalproperty_get_description(property);
-    return QString::fromUtf8(unescaped ? unescaped : "").replace(QStringLiteral("\r\n"),
-                                                                 QStringLiteral("\n"));
+    return QString::fromUtf8(unescaped ? unescaped : "")
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 QString memoText(icalcomponent *component)
@@ -103,8 +103,8 @@ private:
 void Reader::add(QDate day, const QString &memo)
 {
     if (!inCalendar(day)) {
-        m_result.warnings.append(
-            QStringLiteral("%1 falls outside the years 100 to 9999").arg(day.toString(Qt::ISODate)));
+        m_result.warnings.append(QStringLiteral("%1 falls outside the years 100 to 9999")
+                                     .arg(day.toString(Qt::ISODate)));
         return;
     }
     if (wanted(day) && !memo.trimmed().isEmpty())
@@ -129,9 +129,8 @@ void Reader::read(icalcomponent *component)
             icalproperty *x = icalcomponent_get_first_property(component, ICAL_X_PROPERTY);
             for (; x; x = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
                 if (qstrcmp(icalproperty_get_x_name(x), "X-MOSSBIRCHPAD-LAST-CLOSED") == 0)
-                    m_result.todoLastClosed =
-                        QDate::fromString(QString::fromLatin1(icalproperty_get_x(x)),
-                                          QStringLiteral("yyyyMMdd"));
+                    m_result.todoLastClosed = QDate::fromString(
+                        QString::fromLatin1(icalproperty_get_x(x)), QStringLiteral("yyyyMMdd"));
             }
         } else {
             m_result.warnings.append(QStringLiteral("%1 has no date").arg(name(component)));
@@ -150,7 +149,8 @@ void Reader::read(icalcomponent *component)
             const LocalMoment ends = localMoment(end);
             if (!begins.time && ends.day > begins.day)
                 days = int(std::min<qint64>(begins.day.daysTo(ends.day), 366));
-            else if (begins.time && ends.time && ends.day == begins.day && *ends.time != *begins.time)
+            else if (begins.time && ends.time && ends.day == begins.day &&
+                     *ends.time != *begins.time)
                 prefix = clock(*begins.time) + u'-' + clock(*ends.time) + u' ';
         }
     }
@@ -180,8 +180,8 @@ void Reader::read(icalcomponent *component)
     std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator *)> occurrences(
         icalrecur_iterator_new(icalproperty_get_rrule(rule), start), icalrecur_iterator_free);
     if (!occurrences) {
-        m_result.warnings.append(QStringLiteral("%1 repeats by a rule that cannot be read")
-                                     .arg(name(component)));
+        m_result.warnings.append(
+            QStringLiteral("%1 repeats by a rule that cannot be read").arg(name(component)));
         return;
     }
     for (icaltimetype next = icalrecur_iterator_next(occurrences.get());

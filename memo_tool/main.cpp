@@ -122,8 +122,8 @@ std::variant<DateRange, QString> parseRange(const QString &fromText, const QStri
 bool writeOut(const QString &target, const QByteArray &bytes)
 {
     if (target == QStringLiteral("-")) {
-        const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
-                             size_t(bytes.size());
+        const bool written =
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
         if (std::fflush(stdout) != 0 || !written) {
             say(QStringLiteral("cannot write to standard output"));
             return false;
@@ -171,7 +171,7 @@ int list(const Invocation &call)
         call.folder, days.from, days.to, call.options.isSet(QStringLiteral("todo")));
     const bool read = reportReading(archive);
     return writeOut(QStringLiteral("-"), listingOf(archive).toUtf8()) && read ? AllWentOut
-                                                                             : SomethingMissing;
+                                                                              : SomethingMissing;
 }
 
 int search(const Invocation &call)

@@ -28,9 +28,9 @@ QString entry(const QString &head, const QString &memo)
 // which NFKC then folds further where it can (～ to ~, － to -).
 constexpr std::pair<char16_t, char16_t> StoredAlike[] = {
     {u'〜', u'～'}, // U+301C, U+FF5E
-    {u'‖', u'∥'},  // U+2016, U+2225
-    {u'−', u'－'}, // U+2212, U+FF0D
-    {u'―', u'—'},  // U+2015, U+2014
+    {u'‖', u'∥'},   // U+2016, U+2225
+    {u'−', u'－'},  // U+2212, U+FF0D
+    {u'―', u'—'},   // U+2015, U+2014
     {u'¢', u'￠'},  // U+00A2, U+FFE0
     {u'£', u'￡'},  // U+00A3, U+FFE1
     {u'¬', u'￢'},  // U+00AC, U+FFE2

@@ -108,7 +108,8 @@ bool SingleInstance::followReplacedFolder()
     const int folder = openFolder(m_workingDirectory);
     struct stat st;
     if (folder < 0 || ::fstat(folder, &st) != 0 ||
-        (st.st_dev == m_device && st.st_ino == m_inode) || ::flock(folder, LOCK_EX | LOCK_NB) != 0) {
+        (st.st_dev == m_device && st.st_ino == m_inode) ||
+        ::flock(folder, LOCK_EX | LOCK_NB) != 0) {
         if (folder >= 0)
             ::close(folder);
         watch(); // the path may have come back, or not yet

@@ -11,10 +11,10 @@ namespace mbp {
 
 NotifiedDayFile::NotifiedDayFile(const QString &stateFolder, const QString &calendarFolder)
 {
-    const QByteArray key = QCryptographicHash::hash(QFile::encodeName(calendarFolder),
-                                                    QCryptographicHash::Sha256)
-                               .toHex()
-                               .left(32);
+    const QByteArray key =
+        QCryptographicHash::hash(QFile::encodeName(calendarFolder), QCryptographicHash::Sha256)
+            .toHex()
+            .left(32);
     m_path = QDir(stateFolder).filePath(QString::fromLatin1(key) + QStringLiteral("/notified-day"));
 }
 

@@ -107,7 +107,8 @@ void TestMemoListing::search_data()
         QTest::addRow("%s typed as the second", qPrintable(pair))
             << "会議 10時" + one + "12時" << QStringList{other} << true;
     }
-    QTest::newRow("a folded pair is not any dash") << "10時〜12時" << QStringList{"10時ー12時"} << false;
+    QTest::newRow("a folded pair is not any dash")
+        << "10時〜12時" << QStringList{"10時ー12時"} << false;
 }
 
 void TestMemoListing::search()

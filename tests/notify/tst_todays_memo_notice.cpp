@@ -32,8 +32,9 @@ public:
 // bytes.
 void storeMemo(QDate day, const QByteArray &cp932Memo)
 {
-    writeBytes(QStringLiteral(" %1年 %2月 %3日の予定.dat").arg(day.year()).arg(day.month()).arg(day.day()),
-               '"' + cp932Memo + "\"\r\n");
+    writeBytes(
+        QStringLiteral(" %1年 %2月 %3日の予定.dat").arg(day.year()).arg(day.month()).arg(day.day()),
+        '"' + cp932Memo + "\"\r\n");
 }
 
 } // namespace
@@ -234,7 +235,8 @@ void TestTodaysMemoNotice::onceADayPerFolderAcrossRestarts()
     QCOMPARE(notifier.sent[2].body, "here");
     // Nothing of it among the memos.
     QCOMPARE(QDir().entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-             (QStringList{" 2026年 12月 13日の予定.dat", " 2026年 12月 14日の予定.dat", "other", "state"}));
+             (QStringList{" 2026年 12月 13日の予定.dat", " 2026年 12月 14日の予定.dat", "other",
+                          "state"}));
     QCOMPARE(QDir("other").entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{" 2026年 12月 13日の予定.dat"});
 }

@@ -149,7 +149,8 @@ void TestSingleInstance::startThroughAnotherNameAsksTheFirst()
     } else {
         // A mount namespace of this test's own, so the mount is gone with it and nobody
         // else sees it.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             QSKIP("no mount namespace to be had (needs CAP_SYS_ADMIN)");
         QVERIFY(QDir().mkdir(other));
         QCOMPARE(::mount(QFile::encodeName(work.path()).constData(),

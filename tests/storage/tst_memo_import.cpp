@@ -76,7 +76,8 @@ void TestMemoImport::dayMemo()
     if (!version.isEmpty())
         writeBytes(Version, version);
 
-    const ImportedMemo imported = importDayMemo(scratch->path(), QDate(2026, 12, 24), "歯医者\n10:00");
+    const ImportedMemo imported =
+        importDayMemo(scratch->path(), QDate(2026, 12, 24), "歯医者\n10:00");
     QCOMPARE(int(imported.outcome), outcome);
     after.sort();
     QCOMPARE(names(), after);
@@ -91,7 +92,8 @@ void TestMemoImport::dayMemo()
 
 void TestMemoImport::todoMemoKeepsItsDay()
 {
-    const ImportedMemo imported = importTodoMemo(scratch->path(), QDate(2026, 12, 13), "milk\nbread");
+    const ImportedMemo imported =
+        importTodoMemo(scratch->path(), QDate(2026, 12, 13), "milk\nbread");
     QCOMPARE(int(imported.outcome), int(ImportedMemo::Outcome::Written));
     QCOMPARE(fileBytes("todo.dat"), QByteArray("#2026-12-13#,\"milk\r\nbread\"\r\n"));
 }
