@@ -14,6 +14,9 @@ namespace mbp {
 
 namespace {
 
+// More repetitions than a day memo a day for a century and a half.
+constexpr int MaxRepetitions = 60000;
+
 // The calendar's years; libical reads others too.
 bool inCalendar(QDate day)
 {
@@ -139,29 +142,33 @@ void Reader::read(icalcomponent *component)
     }
 
     // The time, and how long it lasts, in front of the text; an all-day event spanning days
-    // is the memo of each of them.
-    const LocalMoment begins = localMoment(start);
-    QString prefix;
-    int days = 1;
-    if (kind == ICAL_VEVENT_COMPONENT) {
-        const icaltimetype end = icalcomponent_get_dtend(component);
-        if (!icaltime_is_null_time(end)) {
-            const LocalMoment ends = localMoment(end);
+    // is the memo of each of them. A repetition lasts as long as the first time.
+    const icaltimetype end =
+        kind == ICAL_VEVENT_COMPONENT ? icalcomponent_get_dtend(component) : icaltime_null_time();
+    const bool hasEnd = !icaltime_is_null_time(end);
+    const icaldurationtype length =
+        hasEnd ? icaltime_subtract(end, start) : icaldurationtype_null_duration();
+    const auto addAt = [&](icaltimetype at) {
+        const LocalMoment begins = localMoment(at);
+        QString prefix;
+        int days = 1;
+        if (hasEnd) {
+            const LocalMoment ends = localMoment(icaltime_add(at, length));
             if (!begins.time && ends.day > begins.day)
                 days = int(std::min<qint64>(begins.day.daysTo(ends.day), 366));
             else if (begins.time && ends.time && ends.day == begins.day &&
                      *ends.time != *begins.time)
                 prefix = clock(*begins.time) + u'-' + clock(*ends.time) + u' ';
         }
-    }
-    if (begins.time && prefix.isEmpty())
-        prefix = clock(*begins.time) + u' ';
-    const QString text = prefix + memo;
+        if (begins.time && prefix.isEmpty())
+            prefix = clock(*begins.time) + u' ';
+        for (int i = 0; i < days; ++i)
+            add(begins.day.addDays(i), prefix + memo);
+    };
 
     icalproperty *rule = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY);
     if (!rule) {
-        for (int i = 0; i < days; ++i)
-            add(begins.day.addDays(i), text);
+        addAt(start);
         return;
     }
     if (!m_from.isValid() || !m_to.isValid()) {
@@ -169,8 +176,7 @@ void Reader::read(icalcomponent *component)
             QStringLiteral("%1 repeats; only its first day was taken: give --from and --to to "
                            "take its repetitions within them")
                 .arg(name(component)));
-        for (int i = 0; i < days; ++i)
-            add(begins.day.addDays(i), text);
+        addAt(start);
         return;
     }
     QList<QDate> excluded;
@@ -184,15 +190,23 @@ void Reader::read(icalcomponent *component)
             QStringLiteral("%1 repeats by a rule that cannot be read").arg(name(component)));
         return;
     }
+    // A rule by the minute or second could still take millions of steps across the range.
+    int steps = 0;
     for (icaltimetype next = icalrecur_iterator_next(occurrences.get());
          !icaltime_is_null_time(next); next = icalrecur_iterator_next(occurrences.get())) {
         const QDate day = localMoment(next).day;
         if (!day.isValid() || day > m_to)
             break;
+        if (++steps > MaxRepetitions) {
+            m_result.warnings.append(
+                QStringLiteral("%1 repeats more than %2 times; the rest was left out")
+                    .arg(name(component))
+                    .arg(MaxRepetitions));
+            break;
+        }
         if (excluded.contains(day))
             continue;
-        for (int i = 0; i < days; ++i)
-            add(day.addDays(i), text);
+        addAt(next);
     }
 }
 

@@ -306,8 +306,10 @@ class MemoToolTest(unittest.TestCase):
         os.mkdir(empty)
         self.import_ics(empty, raw)
         self.assertEqual(self.files(empty), self.files(self.folder))
-        # Once more: nothing is added, nothing changes.
-        done = self.import_ics(empty, raw)
+        # Once more, from standard input: nothing is added, nothing changes.
+        done = subprocess.run([TOOL, "--dir", empty, "import", "--ics", "-"], input=raw,
+                              capture_output=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
         self.assertIn("0 memos written, 0 kept as versions, 368 already there", done.stdout.decode())
         self.assertEqual(self.files(empty), self.files(self.folder))
 
@@ -400,6 +402,13 @@ class MemoToolTest(unittest.TestCase):
              {d(2026, 12, 24): "誕生日 ?"}, None, ["🎂"]),
             ("year 3001", event("DTSTART;VALUE=DATE:30010101\r\nSUMMARY:未来\r\n"), [],
              {d(3001, 1, 1): "未来"}, None, []),
+            ("every minute, never endlessly", event(
+                "DTSTART:20261224T000000\r\nRRULE:FREQ=MINUTELY\r\nSUMMARY:刻\r\n"),
+             ["--from", "2026-12-24", "--to", "2027-12-31"],
+             {d(2026, 12, 24) + datetime.timedelta(days=i):
+              "\n".join(f"{m // 60:02}:{m % 60:02} 刻" for m in range(1440)) for i in range(41)}
+             | {d(2027, 2, 3): "\n".join(f"{m // 60:02}:{m % 60:02} 刻" for m in range(960))},
+             None, ["more than 60000 times"]),
         ]
         for name, components, args, memos, todo, warned in cases:
             with self.subTest(name):
@@ -410,7 +419,12 @@ class MemoToolTest(unittest.TestCase):
                             for day, memo in memos.items()}
                 found = self.files(folder)
                 todo_bytes = found.pop("todo.dat", None)
-                self.assertEqual(found, expected)
+                # Compared name by name: a diff of the long memos would take minutes.
+                self.assertEqual(sorted(found), sorted(expected))
+                for file_name, data in expected.items():
+                    self.assertTrue(found[file_name] == data,
+                                    f"{file_name}: {found[file_name][:80]!r}... "
+                                    f"is not {data[:80]!r}...")
                 if todo is None:
                     self.assertIsNone(todo_bytes)
                 else:
