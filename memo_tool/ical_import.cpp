@@ -225,9 +225,12 @@ IcalendarMemos memosOfIcalendar(const QByteArray &ics, QDate from, QDate to)
 {
     Reader reader(from, to);
     icalcomponent *root = icalparser_parse_string(ics.constData());
-    if (!root) {
+    if (!root || (icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT &&
+                  icalcomponent_isa(root) != ICAL_XROOT_COMPONENT)) {
+        if (root)
+            icalcomponent_free(root);
         IcalendarMemos nothing;
-        nothing.warnings.append(QStringLiteral("no iCalendar data found"));
+        nothing.isCalendar = false;
         return nothing;
     }
     // A file may hold one VCALENDAR, or several one after another.

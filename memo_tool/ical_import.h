@@ -21,7 +21,8 @@ struct IcalendarMemos {
     // when the file is this program's own export.
     std::optional<QString> todo;
     QDate todoLastClosed;
-    QStringList warnings; // what was left out, and why
+    QStringList warnings;   // what was left out, and why
+    bool isCalendar = true; // false when the bytes hold no whole VCALENDAR
 };
 
 // Every VEVENT, VTODO and VJOURNAL of ics as the text of its day: its SUMMARY, and its

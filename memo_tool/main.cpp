@@ -249,6 +249,12 @@ int importIcs(const Invocation &call)
     }
 
     const mbp::IcalendarMemos memos = mbp::memosOfIcalendar(ics, days.from, days.to);
+    if (!memos.isCalendar) {
+        say(QStringLiteral("%1 holds no iCalendar calendar (BEGIN:VCALENDAR ... END:VCALENDAR); "
+                           "nothing was imported")
+                .arg(source));
+        return SomethingMissing;
+    }
     for (const QString &warning : memos.warnings)
         say(warning);
     int written = 0, versions = 0, there = 0, failed = 0;

@@ -434,6 +434,16 @@ class MemoToolTest(unittest.TestCase):
                 if not warned:
                     self.assertEqual(done.stderr, b"")
 
+    def test_import_of_what_is_no_calendar_fails(self):
+        for name, data in (("text", "hello\n"), ("cut short", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n"
+                                                 "DTSTART;VALUE=DATE:20261224\r\nSUMMARY:x\r\n"),
+                           ("an event alone", "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20261224\r\n"
+                                              "SUMMARY:x\r\nEND:VEVENT\r\n")):
+            with self.subTest(name):
+                done = self.import_ics(self.folder, data, status=1)
+                self.assertIn(b"no iCalendar calendar", done.stderr)
+                self.assertEqual(os.listdir(self.folder), [])
+
     def test_fields_not_shown_are_mentioned(self):
         with open(os.path.join(self.folder, memo_name(datetime.date(2026, 1, 1))), "wb") as f:
             f.write(b'"x","extra field"\r\n')
