@@ -3,6 +3,7 @@
 #include "desktop_notifier.h"
 #include "first_paint.h"
 #include "fonts.h"
+#include "notified_day_file.h"
 #include "quit_signals.h"
 #include "single_instance.h"
 #include "stored_file.h"
@@ -31,7 +32,8 @@ void preferX11OnWayland(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
-// Where a memo that cannot be stored in its own folder is kept at a quit signal.
+// The program's state folder: where a memo that cannot be stored in its own folder is kept at
+// a quit signal, and the day today's memo was last told.
 QString recoveryFolder()
 {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
@@ -51,8 +53,20 @@ int main(int argc, char *argv[])
 
     mbp::SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
                                  QDir::currentPath());
-    if (instance.claim() == mbp::SingleInstance::Claim::Answered)
+    switch (instance.claim()) {
+    case mbp::SingleInstance::Claim::Answered:
         return 0; // the calendar already running here came to the front
+    case mbp::SingleInstance::Claim::Unreachable:
+        std::fprintf(stderr,
+                     "mossbirchpad: a calendar already runs on the folder %s, but it could not "
+                     "be asked to come to the front (it was started with another "
+                     "XDG_RUNTIME_DIR, or its socket %s is gone)\n",
+                     qPrintable(QDir::currentPath()), qPrintable(instance.socketPath()));
+        return 1;
+    case mbp::SingleInstance::Claim::First:
+    case mbp::SingleInstance::Claim::Unknown:
+        break;
+    }
 
     mbp::installFontSubstitutes();
     const mbp::Clock today = [] { return QDate::currentDate(); };
@@ -82,6 +96,8 @@ int main(int argc, char *argv[])
     mbp::DesktopNotifier notifier;
     mbp::TodaysMemoNotice notice(&notifier);
     notice.setStoredFolder(QDir::currentPath());
+    // Once a day for this folder, however often the calendar is started.
+    notice.setRememberedDay(mbp::NotifiedDayFile(recoveryFolder(), QDir::currentPath()));
     QObject::connect(&window, &mbp::Main::dayTurned, &notice, &mbp::TodaysMemoNotice::offer);
     QObject::connect(&notice, &mbp::TodaysMemoNotice::openRequested, &window,
                      &mbp::Main::openMemo);

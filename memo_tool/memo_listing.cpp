@@ -1,5 +1,7 @@
 #include "memo_listing.h"
 
+#include <utility>
+
 namespace mbp {
 
 namespace {
@@ -21,8 +23,23 @@ QString entry(const QString &head, const QString &memo)
     return text;
 }
 
-QString foldedForSearch(const QString &text)
+// Code page 932 stores each of these pairs under one code, so a memo typed with one of them
+// reads back with the other; NFKC joins neither. The first of each pair becomes the second,
+// which NFKC then folds further where it can (～ to ~, － to -).
+constexpr std::pair<char16_t, char16_t> StoredAlike[] = {
+    {u'〜', u'～'}, // U+301C, U+FF5E
+    {u'‖', u'∥'},   // U+2016, U+2225
+    {u'−', u'－'},  // U+2212, U+FF0D
+    {u'―', u'—'},   // U+2015, U+2014
+    {u'¢', u'￠'},  // U+00A2, U+FFE0
+    {u'£', u'￡'},  // U+00A3, U+FFE1
+    {u'¬', u'￢'},  // U+00AC, U+FFE2
+};
+
+QString foldedForSearch(QString text)
 {
+    for (const auto &[typed, stored] : StoredAlike)
+        text.replace(QChar(typed), QChar(stored));
     return text.normalized(QString::NormalizationForm_KC).toCaseFolded();
 }
 

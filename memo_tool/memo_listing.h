@@ -18,7 +18,9 @@ QString todoEntry(const ArchivedMemo &memo);
 QString firstLine(const QString &memo);
 
 // Whether memo holds every one of words, ignoring case and full or half width: both sides are
-// compared in Unicode NFKC, case-folded, so "ｶﾀｶﾅ" finds "カタカナ" and "ＡＢＣ" finds "abc".
+// compared in Unicode NFKC, case-folded, so "ｶﾀｶﾅ" finds "カタカナ" and "ＡＢＣ" finds "abc";
+// the characters that code page 932 stores under one code (〜 and ～, − and －, ...) count as
+// one, so a memo is found by what was typed, whichever of them the file gives back.
 bool holdsEveryWord(const QString &memo, const QStringList &words);
 
 } // namespace mbp

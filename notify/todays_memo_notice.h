@@ -1,15 +1,20 @@
 #pragma once
 
+#include "notified_day_file.h"
+
 #include <QDate>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 namespace mbp {
 
 class Notifier;
 
 // Today's memo as a desktop notification: offered when the calendar has started and when the
-// day turns, shown when the memo holds text, at most once a day.
+// day turns, shown when the memo holds text, at most once a day. With a remembered day, also
+// at most once a day across restarts of the calendar.
 class TodaysMemoNotice : public QObject {
     Q_OBJECT
 public:
@@ -17,6 +22,8 @@ public:
 
     // The calendar's folder, taken at start: a folder removed and made again is read again.
     void setStoredFolder(const QString &folder) { m_folder = folder; }
+    // Where the day last told is remembered; without it, only this run remembers.
+    void setRememberedDay(const NotifiedDayFile &file) { m_remembered = file; }
     // Reads today's memo and sends it, unless today's was offered already.
     void offer(QDate today);
 
@@ -29,6 +36,7 @@ private:
     QString m_folder;
     QDate m_offered; // the last day offered
     QDate m_sent;    // the day of the notification last sent
+    std::optional<NotifiedDayFile> m_remembered;
 };
 
 } // namespace mbp

@@ -1,8 +1,9 @@
 #include "single_instance.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -29,32 +31,38 @@ bool toAddress(const QString &path, sockaddr_un &address)
     return true;
 }
 
+QString socketPathFor(const QString &runtimeDirectory, dev_t device, ino_t inode)
+{
+    if (runtimeDirectory.isEmpty())
+        return QString();
+    return QDir(runtimeDirectory)
+        .filePath(QStringLiteral("mossbirchpad-%1-%2.sock")
+                      .arg(quint64(device), 0, 16)
+                      .arg(quint64(inode), 0, 16));
+}
+
+int openFolder(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString &runtimeDirectory, const QString &workingDirectory,
                                QObject *parent)
-    : QObject(parent), m_workingDirectory(workingDirectory)
+    : QObject(parent), m_runtimeDirectory(runtimeDirectory), m_workingDirectory(workingDirectory)
 {
-    if (runtimeDirectory.isEmpty())
-        return;
-    const QString canonical = QDir(workingDirectory).canonicalPath();
-    const QByteArray key =
-        QCryptographicHash::hash(
-            QFile::encodeName(canonical.isEmpty() ? workingDirectory : canonical),
-            QCryptographicHash::Sha256)
-            .toHex()
-            .left(32);
-    m_path = QDir(runtimeDirectory)
-                 .filePath(QStringLiteral("mossbirchpad-") + QString::fromLatin1(key) +
-                           QStringLiteral(".sock"));
+    struct stat st;
+    if (::stat(QFile::encodeName(workingDirectory).constData(), &st) == 0) {
+        m_device = st.st_dev;
+        m_inode = st.st_ino;
+    }
+    m_path = socketPathFor(runtimeDirectory, m_device, m_inode);
 }
 
 SingleInstance::~SingleInstance()
 {
-    if (m_listening >= 0) {
-        ::close(m_listening);
-        ::unlink(QFile::encodeName(m_path).constData());
-    }
+    stopListening();
     if (m_folderLock >= 0)
         ::close(m_folderLock);
 }
@@ -62,8 +70,7 @@ SingleInstance::~SingleInstance()
 SingleInstance::Claim SingleInstance::claim()
 {
     // The lock goes with the open directory, so it is released however the calendar ends.
-    const int folder = ::open(QFile::encodeName(m_workingDirectory).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = openFolder(m_workingDirectory);
     if (folder >= 0 && ::flock(folder, LOCK_EX | LOCK_NB) == 0) {
         m_folderLock = folder;
         // Whatever socket stands at our path was left by a calendar that is gone.
@@ -71,15 +78,14 @@ SingleInstance::Claim SingleInstance::claim()
             ::unlink(QFile::encodeName(m_path).constData());
             listen();
         }
+        watch();
         return Claim::First;
     }
     const bool held = folder >= 0 && errno == EWOULDBLOCK;
     if (folder >= 0)
         ::close(folder);
-    if (held) {
-        askRunning();
-        return Claim::Answered;
-    }
+    if (held)
+        return askRunning() ? Claim::Answered : Claim::Unreachable;
 
     // No lock to be had here (a file system without one): the socket alone guards.
     // Two tries: a socket left by a calendar that was killed is found dead and removed.
@@ -93,6 +99,50 @@ SingleInstance::Claim SingleInstance::claim()
         ::unlink(QFile::encodeName(m_path).constData());
     }
     return Claim::Unknown;
+}
+
+bool SingleInstance::followReplacedFolder()
+{
+    if (m_folderLock < 0)
+        return false;
+    const int folder = openFolder(m_workingDirectory);
+    struct stat st;
+    if (folder < 0 || ::fstat(folder, &st) != 0 ||
+        (st.st_dev == m_device && st.st_ino == m_inode) ||
+        ::flock(folder, LOCK_EX | LOCK_NB) != 0) {
+        if (folder >= 0)
+            ::close(folder);
+        watch(); // the path may have come back, or not yet
+        return false;
+    }
+    stopListening();
+    ::close(m_folderLock);
+    m_folderLock = folder;
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+    m_path = socketPathFor(m_runtimeDirectory, m_device, m_inode);
+    if (!listen() && !m_path.isEmpty()) {
+        ::unlink(QFile::encodeName(m_path).constData());
+        listen();
+    }
+    watch();
+    return true;
+}
+
+// The folder and the one it lies in: a folder moved, removed or made again at the path shows
+// as a change of one or the other.
+void SingleInstance::watch()
+{
+    if (!m_watcher) {
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
+                &SingleInstance::followReplacedFolder);
+    }
+    const QString absolute = QFileInfo(m_workingDirectory).absoluteFilePath();
+    const QStringList paths = {absolute, QFileInfo(absolute).absolutePath()};
+    for (const QString &path : paths)
+        if (!m_watcher->directories().contains(path) && QFileInfo(path).isDir())
+            m_watcher->addPath(path);
 }
 
 bool SingleInstance::listen()
@@ -116,6 +166,17 @@ bool SingleInstance::listen()
     m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptAll);
     return true;
+}
+
+void SingleInstance::stopListening()
+{
+    if (m_listening < 0)
+        return;
+    delete m_notifier;
+    m_notifier = nullptr;
+    ::close(m_listening);
+    m_listening = -1;
+    ::unlink(QFile::encodeName(m_path).constData());
 }
 
 bool SingleInstance::askRunning()

@@ -3,16 +3,23 @@
 #include <QObject>
 #include <QString>
 
+#include <sys/types.h>
+
+class QFileSystemWatcher;
 class QSocketNotifier;
 
 namespace mbp {
 
-// One calendar per working directory: two would edit the same memo files behind each other's
-// backs. The first start holds a lock on the working directory itself, which every start
-// there sees whatever its environment, and listens on a socket in the user's runtime
-// directory, named after the working directory (so the working directory holds only the
-// stored files); a later start there asks it, through that socket, to come to the front, and
-// ends.
+// One calendar per folder: two would edit the same memo files behind each other's backs. The
+// first start holds a lock on the folder itself, which every start there sees whatever its
+// environment, and listens on a socket in the user's runtime directory named after the
+// folder's identity (device and inode), so a start through a link or a bind mount finds it as
+// surely as one through the same path, and the folder holds only the stored files. A later
+// start there asks it, through that socket, to come to the front, and ends.
+//
+// When the folder is replaced while the calendar runs (moved or removed, and made again at
+// the same path, as a sync tool or a restore does), the calendar goes on with the folder now
+// at its path, and so it takes that folder's lock and socket in place of the old ones.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -21,15 +28,21 @@ public:
     ~SingleInstance() override;
 
     enum class Claim {
-        First, // no other calendar runs here: go on
-        // Another calendar runs here; it was asked to come to the front where its socket could
-        // be reached (a start with another runtime directory cannot reach it).
-        Answered,
+        First,    // no other calendar runs here: go on
+        Answered, // another calendar runs here and was asked to come to the front
+        // Another calendar runs here but could not be asked (it has another runtime
+        // directory or none, or its socket is gone): this one must not run either.
+        Unreachable,
         Unknown, // could not tell (the folder cannot be locked, no runtime directory): go on
     };
     Claim claim();
 
+    // The socket of the folder now at the working directory's path.
     QString socketPath() const { return m_path; }
+
+    // After a First claim: when another folder now stands at the working directory's path,
+    // takes its lock and socket, leaving the old folder's. True when it did.
+    bool followReplacedFolder();
 
 Q_SIGNALS:
     // A later start in the same directory asked this one to come to the front.
@@ -38,14 +51,19 @@ Q_SIGNALS:
 private:
     bool askRunning();
     void acceptAll();
-
     bool listen();
+    void stopListening();
+    void watch();
 
+    QString m_runtimeDirectory;
     QString m_workingDirectory;
     QString m_path;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
     int m_folderLock = -1;
     int m_listening = -1;
     QSocketNotifier *m_notifier = nullptr;
+    QFileSystemWatcher *m_watcher = nullptr;
 };
 
 } // namespace mbp

@@ -4,6 +4,7 @@
 #include "record_file.h"
 #include "todo_file.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -43,11 +44,22 @@ std::optional<UnreadMemo> problemOf(const QString &fileName, const ReadResult &r
     return std::nullopt;
 }
 
-// The memo files of the working directory: one listing, names told apart by their form.
-QList<std::pair<QDate, QString>> memoFiles(QDate from, QDate to)
+// Whether the bytes after the fields that were read hold another field: anything but the line
+// end and blanks.
+bool holdsMoreFields(const ReadResult &result)
+{
+    if (!result.ok || result.fieldEnds.isEmpty())
+        return false;
+    const QByteArrayView rest = QByteArrayView(result.bytes).sliced(result.fieldEnds.last());
+    return std::any_of(rest.begin(), rest.end(),
+                       [](char c) { return c != '\r' && c != '\n' && c != ' '; });
+}
+
+// The memo files of folder: one listing, names told apart by their form.
+QList<std::pair<QDate, QString>> memoFiles(const QString &folder, QDate from, QDate to)
 {
     QList<std::pair<QDate, QString>> files;
-    DIR *dir = ::opendir(".");
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return files;
     static const QByteArray ending = QStringLiteral("日の予定.dat").toUtf8();
@@ -88,29 +100,40 @@ QDate dayOfMemoFile(const QString &fileName)
     return QDate(y, m, d);
 }
 
-MemoArchive readMemoArchive(QDate from, QDate to, bool withTodo)
+MemoArchive readMemoArchive(const QString &folder, QDate from, QDate to, bool withTodo)
 {
+    const QDir dir(folder);
     MemoArchive archive;
-    for (const auto &[day, fileName] : memoFiles(from, to)) {
+    const auto notePartlyShown = [&archive](const QString &fileName, const ReadResult &result) {
+        if (holdsMoreFields(result))
+            archive.partlyShown.append(
+                {fileName, QStringLiteral("holds more fields than the memo; they are not shown")});
+    };
+    for (const auto &[day, fileName] : memoFiles(folder, from, to)) {
+        const QString path = dir.filePath(fileName);
         QString stored;
-        const ReadResult result = RecordFile::readRecord(fileName, {&stored});
+        const ReadResult result = RecordFile::readRecord(path, {&stored});
         if (const auto problem = problemOf(fileName, result))
             archive.unread.append(*problem);
-        if (result.ok && holdsText(stored))
-            archive.days.append({day, fromStored(stored), fileName, modifiedTime(fileName)});
+        if (result.ok && holdsText(stored)) {
+            archive.days.append({day, fromStored(stored), fileName, modifiedTime(path)});
+            notePartlyShown(fileName, result);
+        }
     }
     if (withTodo) {
         const QString fileName = TodoFile().fileName();
+        const QString path = dir.filePath(fileName);
         RecordValue lastClosed;
         QString stored;
-        const ReadResult result = RecordFile::readRecord(fileName, {&lastClosed, &stored});
+        const ReadResult result = RecordFile::readRecord(path, {&lastClosed, &stored});
         if (const auto problem = problemOf(fileName, result))
             archive.unread.append(*problem);
         if (const QDate *date = std::get_if<QDate>(&lastClosed))
             archive.todoLastClosed = *date;
-        if (result.ok && holdsText(stored))
-            archive.todo = ArchivedMemo{QDate(), fromStored(stored), fileName,
-                                        modifiedTime(fileName)};
+        if (result.ok && holdsText(stored)) {
+            archive.todo = ArchivedMemo{QDate(), fromStored(stored), fileName, modifiedTime(path)};
+            notePartlyShown(fileName, result);
+        }
     }
     return archive;
 }

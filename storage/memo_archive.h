@@ -9,13 +9,13 @@
 
 namespace mbp {
 
-// Every memo of the working directory at once, for reading outside the calendar: listing,
+// Every memo of a calendar's folder at once, for reading outside the calendar: listing,
 // searching, export. Nothing is written, created or locked.
 
 struct ArchivedMemo {
     QDate day;          // the memo's day; invalid for the to-do memo
     QString memo;       // the whole memo, with "\n" line breaks
-    QString fileName;   // where it is stored
+    QString fileName;   // where it is stored: its name in the folder
     QDateTime modified; // when the file was last written, in UTC
 };
 
@@ -31,11 +31,14 @@ struct MemoArchive {
     std::optional<ArchivedMemo> todo; // when asked for and it holds more than blanks
     QDate todoLastClosed;             // the day the to-do window was last closed, if stored
     QList<UnreadMemo> unread;
+    // Files that were read but hold more than their memo: fields after it (a memo file holding
+    // "x","extra"), which a reader does not show and must mention.
+    QList<UnreadMemo> partlyShown;
 };
 
-// The day memos from `from` to `to`, both included (an invalid date leaves that end open),
-// and the to-do memo when withTodo.
-MemoArchive readMemoArchive(QDate from, QDate to, bool withTodo);
+// The day memos of folder from `from` to `to`, both included (an invalid date leaves that end
+// open), and the to-do memo when withTodo. The working directory plays no part.
+MemoArchive readMemoArchive(const QString &folder, QDate from, QDate to, bool withTodo);
 
 // The day whose memo file is called fileName; invalid for any other name.
 QDate dayOfMemoFile(const QString &fileName);

@@ -113,7 +113,8 @@ class Desktop:
         os.mkdir(temporary)
         self.env.update(DISPLAY=":" + number, LC_ALL="C.UTF-8", XDG_RUNTIME_DIR=runtime,
                         XDG_CONFIG_HOME=os.path.join(workdir, "config"),
-                        XDG_CACHE_HOME=os.path.join(workdir, "cache"), TMPDIR=temporary)
+                        XDG_CACHE_HOME=os.path.join(workdir, "cache"), TMPDIR=temporary,
+                        XDG_STATE_HOME=os.path.join(workdir, "state"))
         self.d = display.Display(self.env["DISPLAY"])
         self.root = self.d.screen().root
         if window_manager:
@@ -921,14 +922,22 @@ def second_start_raises_the_first(desktop, prefix, work):
 @case
 def second_start_from_another_environment_ends(desktop, prefix, work):
     """A start from a terminal may see another XDG_RUNTIME_DIR than the launcher's, or none:
-    it still shares the folder with the running calendar, and ends."""
+    it still shares the folder with the running calendar, and ends with an error."""
     first = start(desktop, prefix, work)
     calendar = desktop.shown_window(first, "the calendar window")
     elsewhere = os.path.join(os.path.dirname(work), "other-runtime")
     os.mkdir(elsewhere, 0o700)
     for runtime in (elsewhere, ""):
-        second = start(desktop, prefix, work, extra_env={"XDG_RUNTIME_DIR": runtime})
-        wait_exit(second, f"a second start in the same directory with XDG_RUNTIME_DIR={runtime!r}")
+        # It cannot reach the first to bring it forward, and says so.
+        second = start(desktop, prefix, work, extra_env={"XDG_RUNTIME_DIR": runtime},
+                       stderr=subprocess.PIPE)
+        try:
+            code = second.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"a second start with XDG_RUNTIME_DIR={runtime!r} runs beside the first")
+        errors = second.stderr.read().decode("utf-8", "replace")
+        check(code != 0 and "already runs" in errors,
+              f"a second start with XDG_RUNTIME_DIR={runtime!r} exited with {code}: {errors!r}")
     check(first.poll() is None, "the first calendar ended")
     check(desktop.managed_windows(first.pid) == [calendar],
           "the first calendar opened or lost windows")

@@ -6,11 +6,14 @@ usage: notification_test.py PREFIX CASE
        notification_test.py --list
 """
 
+import ctypes
 import datetime
 import os
+import struct
 import subprocess
 
-from desktop_test import Desktop, case_registry, check, memo_file, run_script, start, wait_for
+from desktop_test import (Desktop, case_registry, check, memo_file, run_script, start, wait_exit,
+                          wait_for)
 
 # A session bus of the test's own. Its one service to start on demand is a stand-in
 # notification server that only leaves a mark that it was started: a calendar must never start
@@ -133,6 +136,80 @@ def todays_memo_notification(desktop, prefix, work, session, scratch):
     desktop.shown_window(proc, "the memo window opened by the notification's action",
                          lambda wid: desktop.title(wid) == "Memo")
     check("member=ActionInvoked" in session.monitored(), "dunst sent no ActionInvoked")
+
+
+class FolderWatch:
+    """What happens to the files of a folder, through inotify: a file opened for reading and
+    closed again leaves ("read", name)."""
+
+    IN_CLOSE_NOWRITE = 0x10
+    IN_CLOSE_WRITE = 0x08
+
+    def __init__(self, folder):
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        check(self.fd >= 0, "no inotify")
+        check(libc.inotify_add_watch(self.fd, folder.encode(),
+                                     self.IN_CLOSE_NOWRITE | self.IN_CLOSE_WRITE) >= 0,
+              f"cannot watch {folder}")
+        self.events = []
+
+    def seen(self):
+        try:
+            data = os.read(self.fd, 65536)
+        except BlockingIOError:
+            data = b""
+        while data:
+            _, mask, _, size = struct.unpack_from("iIII", data)
+            name = data[16:16 + size].rstrip(b"\0").decode()
+            self.events.append(("read" if mask & self.IN_CLOSE_NOWRITE else "written", name))
+            data = data[16 + size:]
+        return self.events
+
+    def close(self):
+        os.close(self.fd)
+
+
+@case
+def told_once_a_day_across_restarts(desktop, prefix, work, session, scratch):
+    """Two starts on one day: one notification. The second start reads the day the first
+    remembered, in the state folder, and tells nothing; another folder is still told."""
+    today = datetime.date.today()
+    store_memo(work, today, "歯医者")
+    dunst = start_dunst(session, scratch)
+    first = start(desktop, prefix, work)
+    calendar = desktop.shown_window(first, "the first calendar window")
+    wait_for("the first notification", lambda: "summary:" in received(dunst))
+    state = os.path.join(desktop.env["XDG_STATE_HOME"], "mossbirchpad")
+    remembered = wait_for("the day to be remembered in the state folder", lambda: [
+        os.path.join(root, name) for root, _, names in os.walk(state) for name in names
+        if name == "notified-day"])
+    check(len(remembered) == 1, f"more than one day remembered: {remembered}")
+    day_line = f"#{today.isoformat()}#\r\n".encode()
+    wait_for("the remembered day to be today", lambda: open(remembered[0], "rb").read() == day_line)
+    desktop.close_through_wm(calendar)
+    wait_exit(first, "closing the first calendar")
+
+    watch = FolderWatch(os.path.dirname(remembered[0]))
+    try:
+        second = start(desktop, prefix, work)
+        desktop.shown_window(second, "the second calendar window")
+        wait_for("the second calendar to read the remembered day",
+                 lambda: ("read", "notified-day") in watch.seen())
+    finally:
+        watch.close()
+    # Anything the second calendar sent went out before this third one, on a folder of its
+    # own, even started; its notification is the second and last one.
+    other = os.path.join(scratch, "other")
+    os.mkdir(other)
+    store_memo(other, today, "眼科")
+    third = start(desktop, prefix, other)
+    desktop.shown_window(third, "the calendar on another folder")
+    text = wait_for("the other folder's notification", lambda: "眼科" in received(dunst)
+                    and received(dunst))
+    bodies = [line.strip() for line in text.splitlines() if line.strip().startswith("body:")]
+    check(bodies == ["body: '歯医者'", "body: '眼科'"], f"notifications received: {bodies}")
+    check(second.poll() is None, "the second calendar ended")
 
 
 @case

@@ -90,6 +90,25 @@ void TestMemoListing::search_data()
     QTest::newRow("full-width digits")       << "１０時"             << QStringList{"10"}             << true;
     QTest::newRow("hiragana is not katakana")<< "かたかな"           << QStringList{"カタカナ"}       << false;
     // clang-format on
+
+    // Code page 932 keeps each pair under one code: the input method's 〜 (U+301C) is stored
+    // as 81 60 and read back as ～ (U+FF5E). Whichever was typed finds whichever is stored.
+    const QList<std::pair<QString, QString>> storedAlike = {
+        {"\u301C", "\uFF5E"}, {"\u2016", "\u2225"}, {"\u2212", "\uFF0D"}, {"\u2014", "\u2015"},
+        {"\u00A2", "\uFFE0"}, {"\u00A3", "\uFFE1"}, {"\u00AC", "\uFFE2"},
+    };
+    for (const auto &[one, other] : storedAlike) {
+        const QString pair = QStringLiteral("U+%1/U+%2")
+                                 .arg(one[0].unicode(), 4, 16, QChar(u'0'))
+                                 .arg(other[0].unicode(), 4, 16, QChar(u'0'))
+                                 .toUpper();
+        QTest::addRow("%s typed as the first", qPrintable(pair))
+            << "会議 10時" + other + "12時" << QStringList{"10時" + one + "12時"} << true;
+        QTest::addRow("%s typed as the second", qPrintable(pair))
+            << "会議 10時" + one + "12時" << QStringList{other} << true;
+    }
+    QTest::newRow("a folded pair is not any dash")
+        << "10時〜12時" << QStringList{"10時ー12時"} << false;
 }
 
 void TestMemoListing::search()

@@ -51,6 +51,9 @@ private Q_SLOTS:
     void sentOnlyForAMemoWithText();
     void atMostOncePerDay();
     void actionOpensTheDayItWasSentFor();
+    void rememberedDay_data();
+    void rememberedDay();
+    void onceADayPerFolderAcrossRestarts();
 
 private:
     std::optional<ScratchFolder> scratch;
@@ -168,6 +171,74 @@ void TestTodaysMemoNotice::actionOpensTheDayItWasSentFor()
     notifier.userChoosesTheAction();
     QCOMPARE(open.size(), 1);
     QCOMPARE(open[0][0].toDate(), sunday);
+}
+
+void TestTodaysMemoNotice::rememberedDay_data()
+{
+    QTest::addColumn<QDate>("remembered"); // invalid: nothing remembered yet
+    QTest::addColumn<int>("sent");
+
+    // clang-format off
+    QTest::newRow("nothing remembered")          << QDate()             << 1;
+    QTest::newRow("told today by an earlier run") << QDate(2026, 12, 13) << 0;
+    QTest::newRow("told yesterday")              << QDate(2026, 12, 12) << 1;
+    QTest::newRow("clock set back a day")        << QDate(2026, 12, 14) << 1;
+    // clang-format on
+}
+
+void TestTodaysMemoNotice::rememberedDay()
+{
+    QFETCH(QDate, remembered);
+    QFETCH(int, sent);
+    const QDate today(2026, 12, 13);
+    storeMemo(today, "dentist");
+    const NotifiedDayFile memory(scratch->filePath("state"), scratch->path());
+    if (remembered.isValid())
+        QVERIFY(memory.save(remembered));
+
+    RecordingNotifier notifier;
+    TodaysMemoNotice notice(&notifier);
+    notice.setRememberedDay(memory);
+    notice.offer(today);
+    QCOMPARE(notifier.sent.size(), sent);
+    QCOMPARE(memory.load(), today);
+}
+
+void TestTodaysMemoNotice::onceADayPerFolderAcrossRestarts()
+{
+    const QDate sunday(2026, 12, 13), monday(2026, 12, 14);
+    const QString state = scratch->filePath("state");
+    QVERIFY(QDir().mkdir("other"));
+    storeMemo(sunday, "here");
+    storeMemo(monday, "here");
+    QVERIFY(QDir::setCurrent("other"));
+    storeMemo(sunday, "there");
+    QVERIFY(QDir::setCurrent(scratch->path()));
+
+    RecordingNotifier notifier;
+    // Each run is a notice of its own with nothing in memory but the state folder.
+    const auto run = [&](const QString &folder, QDate today) {
+        TodaysMemoNotice notice(&notifier);
+        notice.setStoredFolder(folder);
+        notice.setRememberedDay(NotifiedDayFile(state, folder));
+        notice.offer(today);
+    };
+    run(scratch->path(), sunday);
+    run(scratch->path(), sunday);
+    QCOMPARE(notifier.sent.size(), 1);
+    run(scratch->filePath("other"), sunday); // another calendar folder is told on its own
+    QCOMPARE(notifier.sent.size(), 2);
+    QCOMPARE(notifier.sent[1].body, "there");
+    run(scratch->path(), monday);
+    run(scratch->path(), monday);
+    QCOMPARE(notifier.sent.size(), 3);
+    QCOMPARE(notifier.sent[2].body, "here");
+    // Nothing of it among the memos.
+    QCOMPARE(QDir().entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             (QStringList{" 2026年 12月 13日の予定.dat", " 2026年 12月 14日の予定.dat", "other",
+                          "state"}));
+    QCOMPARE(QDir("other").entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{" 2026年 12月 13日の予定.dat"});
 }
 
 QTEST_GUILESS_MAIN(TestTodaysMemoNotice)

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -21,6 +23,9 @@ private Q_SLOTS:
     void oneCalendarPerFolderWhateverTheRuntimeDirectory_data();
     void oneCalendarPerFolderWhateverTheRuntimeDirectory();
     void aFolderIsFreeAgainWhenItsCalendarEnds();
+    void startThroughAnotherNameAsksTheFirst_data();
+    void startThroughAnotherNameAsksTheFirst();
+    void folderMadeAgainKeepsOneCalendar();
 
 private:
     QTemporaryDir runtime;
@@ -109,8 +114,9 @@ void TestSingleInstance::oneCalendarPerFolderWhateverTheRuntimeDirectory()
     };
     SingleInstance first(runtimeFor(firstRuntime), work.path());
     QCOMPARE(first.claim(), SingleInstance::Claim::First);
+    // The second cannot ask the first to come forward, and must not run beside it either.
     SingleInstance second(runtimeFor(secondRuntime), work.path());
-    QCOMPARE(second.claim(), SingleInstance::Claim::Answered);
+    QCOMPARE(second.claim(), SingleInstance::Claim::Unreachable);
 }
 
 void TestSingleInstance::aFolderIsFreeAgainWhenItsCalendarEnds()
@@ -121,6 +127,78 @@ void TestSingleInstance::aFolderIsFreeAgainWhenItsCalendarEnds()
     }
     SingleInstance next(QString(), work.path());
     QCOMPARE(next.claim(), SingleInstance::Claim::First);
+}
+
+void TestSingleInstance::startThroughAnotherNameAsksTheFirst_data()
+{
+    QTest::addColumn<QString>("name"); // how the second start reaches the folder
+
+    // clang-format off
+    QTest::newRow("a symbolic link") << "link";
+    QTest::newRow("a bind mount")    << "bind";
+    // clang-format on
+}
+
+void TestSingleInstance::startThroughAnotherNameAsksTheFirst()
+{
+    QFETCH(QString, name);
+    QTemporaryDir elsewhere;
+    const QString other = elsewhere.filePath(u"calendar"_s);
+    if (name == u"link"_s) {
+        QVERIFY(QFile::link(work.path(), other));
+    } else {
+        // A mount namespace of this test's own, so the mount is gone with it and nobody
+        // else sees it.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            QSKIP("no mount namespace to be had (needs CAP_SYS_ADMIN)");
+        QVERIFY(QDir().mkdir(other));
+        QCOMPARE(::mount(QFile::encodeName(work.path()).constData(),
+                         QFile::encodeName(other).constData(), nullptr, MS_BIND, nullptr),
+                 0);
+    }
+    {
+        SingleInstance first(runtime.path(), work.path());
+        QCOMPARE(first.claim(), SingleInstance::Claim::First);
+        QSignalSpy asked(&first, &SingleInstance::activationRequested);
+        SingleInstance second(runtime.path(), other);
+        QCOMPARE(second.claim(), SingleInstance::Claim::Answered);
+        QVERIFY(asked.wait(5000));
+    }
+    if (name == u"bind"_s)
+        QCOMPARE(::umount(QFile::encodeName(other).constData()), 0);
+}
+
+// A sync tool or a restore moves the folder away and makes it again while the calendar runs;
+// the calendar goes on with the new folder, so the next start there must find it.
+void TestSingleInstance::folderMadeAgainKeepsOneCalendar()
+{
+    QTemporaryDir parent;
+    const QString folder = parent.filePath(u"calendar"_s);
+    QVERIFY(QDir().mkdir(folder));
+    SingleInstance first(runtime.path(), folder);
+    QCOMPARE(first.claim(), SingleInstance::Claim::First);
+    const QString oldSocket = first.socketPath();
+    QSignalSpy asked(&first, &SingleInstance::activationRequested);
+
+    QVERIFY(QDir().rename(folder, folder + u".old"_s));
+    QVERIFY(QDir().mkdir(folder));
+    // The calendar sees the change by itself and takes the new folder's lock and socket.
+    QTRY_VERIFY(first.socketPath() != oldSocket);
+    QVERIFY(QFile::exists(first.socketPath()));
+    QVERIFY(!QFile::exists(oldSocket));
+
+    SingleInstance second(runtime.path(), folder);
+    QCOMPARE(second.claim(), SingleInstance::Claim::Answered);
+    QVERIFY(asked.wait(5000));
+    QVERIFY(QFile::exists(first.socketPath())); // still there for the next start
+    // Made again once more, and the same again.
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkdir(folder));
+    const QString secondSocket = first.socketPath();
+    QTRY_VERIFY(first.socketPath() != secondSocket);
+    SingleInstance third(runtime.path(), folder);
+    QCOMPARE(third.claim(), SingleInstance::Claim::Answered);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

@@ -38,6 +38,9 @@ private Q_SLOTS:
     void blankMemosAreLeftOut();
     void unreadableFilesAreNamedAndTheRestComesOut();
     void todoMemoOnlyWhenAsked();
+    void readsTheFolderGivenNotTheWorkingDirectory();
+    void fieldsAfterTheMemoAreNamed_data();
+    void fieldsAfterTheMemoAreNamed();
 
 private:
     std::optional<ScratchFolder> scratch;
@@ -102,7 +105,7 @@ void TestMemoArchive::daysInDateOrderWithinTheRange()
          {QDate(2026, 1, 10), QDate(2025, 12, 31), QDate(2026, 2, 1), QDate(2026, 1, 9)})
         MBP_REQUIRE(writeBytes(memoFileName(d.year(), d.month(), d.day()), storedMemo("x")));
 
-    const MemoArchive archive = readMemoArchive(from, to, false);
+    const MemoArchive archive = readMemoArchive(scratch->path(), from, to, false);
     QList<QDate> listed;
     for (const ArchivedMemo &memo : archive.days)
         listed.append(memo.day);
@@ -116,7 +119,7 @@ void TestMemoArchive::memoComesBackWhole()
     MBP_REQUIRE(
         writeBytes(memoFileName(2026, 12, 24),
                    storedMemo("\x8E\x95\x88\xE3\x8E\xD2 10:00\r\n\r\n  a, b; c\\d \"\"q\"\"")));
-    const MemoArchive archive = readMemoArchive({}, {}, false);
+    const MemoArchive archive = readMemoArchive(scratch->path(), {}, {}, false);
     QCOMPARE(archive.days.size(), 1);
     QCOMPARE(archive.days[0].memo, "歯医者 10:00\n\n  a, b; c\\d \"q\"");
     QCOMPARE(archive.days[0].fileName, memoFileName(2026, 12, 24));
@@ -128,7 +131,7 @@ void TestMemoArchive::blankMemosAreLeftOut()
     MBP_REQUIRE(writeBytes(memoFileName(2026, 1, 2), storedMemo("  \r\n ")));
     MBP_REQUIRE(writeBytes(memoFileName(2026, 1, 3), QByteArray()));
     MBP_REQUIRE(writeBytes(memoFileName(2026, 1, 4), storedMemo(" a")));
-    const MemoArchive archive = readMemoArchive({}, {}, false);
+    const MemoArchive archive = readMemoArchive(scratch->path(), {}, {}, false);
     QCOMPARE(archive.days.size(), 1);
     QCOMPARE(archive.days[0].day, QDate(2026, 1, 4));
     QVERIFY(archive.unread.isEmpty());
@@ -143,7 +146,7 @@ void TestMemoArchive::unreadableFilesAreNamedAndTheRestComesOut()
     MBP_REQUIRE(writeBytes(memoFileName(2026, 3, 4), storedMemo("bad \x81\x20 byte")));
     MBP_REQUIRE(writeBytes(memoFileName(2026, 3, 5), storedMemo("last")));
 
-    const MemoArchive archive = readMemoArchive({}, {}, false);
+    const MemoArchive archive = readMemoArchive(scratch->path(), {}, {}, false);
     QStringList memos;
     for (const ArchivedMemo &memo : archive.days)
         memos.append(memo.memo);
@@ -160,12 +163,66 @@ void TestMemoArchive::unreadableFilesAreNamedAndTheRestComesOut()
 void TestMemoArchive::todoMemoOnlyWhenAsked()
 {
     MBP_REQUIRE(writeBytes(QStringLiteral("todo.dat"), "#2026-12-13#,\"milk\r\nbread\"\r\n"));
-    QVERIFY(!readMemoArchive({}, {}, false).todo);
-    const MemoArchive archive = readMemoArchive({}, {}, true);
+    QVERIFY(!readMemoArchive(scratch->path(), {}, {}, false).todo);
+    const MemoArchive archive = readMemoArchive(scratch->path(), {}, {}, true);
     QVERIFY(archive.todo);
     QCOMPARE(archive.todo->memo, "milk\nbread");
     QCOMPARE(archive.todoLastClosed, QDate(2026, 12, 13));
     QVERIFY(archive.days.isEmpty());
+}
+
+void TestMemoArchive::readsTheFolderGivenNotTheWorkingDirectory()
+{
+    writeBytes(memoFileName(2026, 1, 1), storedMemo("here"));
+    writeBytes(QStringLiteral("todo.dat"), "#2026-12-13#,\"here\"\r\n");
+    QVERIFY(QDir().mkdir(QStringLiteral("calendar")));
+    writeBytes(QStringLiteral("calendar/") + memoFileName(2026, 1, 2), storedMemo("there"));
+    writeBytes(QStringLiteral("calendar/todo.dat"), "#2026-12-14#,\"there\"\r\n");
+
+    const MemoArchive archive = readMemoArchive(scratch->filePath("calendar"), {}, {}, true);
+    QCOMPARE(archive.days.size(), 1);
+    QCOMPARE(archive.days[0].day, QDate(2026, 1, 2));
+    QCOMPARE(archive.days[0].memo, "there");
+    QCOMPARE(archive.days[0].fileName, memoFileName(2026, 1, 2));
+    QVERIFY(archive.days[0].modified.isValid());
+    QVERIFY(archive.todo);
+    QCOMPARE(archive.todo->memo, "there");
+    QCOMPARE(archive.todoLastClosed, QDate(2026, 12, 14));
+}
+
+void TestMemoArchive::fieldsAfterTheMemoAreNamed_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("named");
+
+    const QString day = memoFileName(2026, 5, 5);
+    // clang-format off
+    QTest::newRow("the calendar's own")     << day << QByteArray("\"x\"\r\n")            << false;
+    QTest::newRow("no line end")            << day << QByteArray("\"x\"")                << false;
+    QTest::newRow("blank line after")       << day << QByteArray("\"x\"\r\n \r\n")        << false;
+    QTest::newRow("a second text")          << day << QByteArray("\"x\",\"extra field\"\r\n") << true;
+    QTest::newRow("a number after")         << day << QByteArray("\"x\",1\r\n")          << true;
+    QTest::newRow("a second line's field")  << day << QByteArray("\"x\"\r\n\"y\"\r\n")     << true;
+    QTest::newRow("to-do's own")            << "todo.dat" << QByteArray("#2026-12-13#,\"x\"\r\n")       << false;
+    QTest::newRow("to-do with a third")     << "todo.dat" << QByteArray("#2026-12-13#,\"x\",\"y\"\r\n")  << true;
+    // clang-format on
+}
+
+void TestMemoArchive::fieldsAfterTheMemoAreNamed()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, named);
+    writeBytes(fileName, bytes);
+    const MemoArchive archive = readMemoArchive(scratch->path(), {}, {}, true);
+    // The memo itself is still listed.
+    QCOMPARE(archive.days.size() + (archive.todo ? 1 : 0), 1);
+    QVERIFY(archive.unread.isEmpty());
+    QStringList partly;
+    for (const UnreadMemo &file : archive.partlyShown)
+        partly.append(file.fileName);
+    QCOMPARE(partly, named ? QStringList{fileName} : QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestMemoArchive)
