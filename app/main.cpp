@@ -32,8 +32,8 @@ void preferX11OnWayland(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
-// Where a memo that cannot be stored in its own folder is kept at a quit signal.
-QString recoveryFolder()
+// Where the program keeps its state: the journals of what could not be stored.
+QString stateFolder()
 {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (!QDir::isAbsolutePath(state))
@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
     mbp::QuitSignals quitSignals;
     // A second signal during the shutdown finds everything kept already: it writes nothing.
     QObject::connect(&quitSignals, &mbp::QuitSignals::received, &app, [&window] {
-        const QStringList report = window.saveForShutdown(recoveryFolder());
+        const QStringList report = window.saveForShutdown();
         for (const QString &line : report)
             std::fprintf(stderr, "mossbirchpad: %s\n", qPrintable(line));
         // Not quit(): that closes every window first, and a memo window that closes asks
@@ -86,7 +86,11 @@ int main(int argc, char *argv[])
 
     window.Form_Load();
     window.show();
-    new mbp::AfterFirstPaint(&window, [&notice, &today] { notice.offer(today()); });
+    // The journals of what was typed and not stored show as versions once the window is up.
+    new mbp::AfterFirstPaint(&window, [&window, &notice, &today] {
+        window.setStateFolder(stateFolder());
+        notice.offer(today());
+    });
     // Temporary files of saves that a kill interrupted, once the window is up.
     QTimer::singleShot(0, &app, [] { mbp::removeStaleTemporaries(QDir::currentPath()); });
     return app.exec();

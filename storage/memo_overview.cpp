@@ -154,7 +154,8 @@ QMap<int, QString> linesOfMonth(const QByteArray &folder, const QList<QByteArray
     return lines;
 }
 
-QMap<int, int> versionsOfMonth(const QList<QByteArray> &files, int y, int m)
+// The versions among files, of the calendar folder or (journals) of the journal folder.
+QMap<int, int> versionsOfMonth(const QList<QByteArray> &files, int y, int m, bool journals = false)
 {
     QMap<int, int> counts;
     const MonthFileNames names(y, m);
@@ -162,8 +163,23 @@ QMap<int, int> versionsOfMonth(const QList<QByteArray> &files, int y, int m)
         const int day = names.dayOfVersion(file);
         if (day == 0 || names.dayOf(file) != 0)
             continue;
-        if (versionKindOf(DailyMemoFile::fileNameFor(y, m, day), QFile::decodeName(file)))
+        const std::optional<VersionKind> kind =
+            versionKindOf(DailyMemoFile::fileNameFor(y, m, day), QFile::decodeName(file));
+        if (kind && journals == (*kind == VersionKind::Journal))
             ++counts[day];
+    }
+    return counts;
+}
+
+// Adds the journals of the month's days to counts.
+QMap<int, int> withJournals(QMap<int, int> counts, const QString &journalFolder, int y, int m)
+{
+    if (journalFolder.isEmpty())
+        return counts;
+    if (const std::optional<QList<QByteArray>> files = listFiles(QFile::encodeName(journalFolder))) {
+        const QMap<int, int> journals = versionsOfMonth(*files, y, m, true);
+        for (auto it = journals.cbegin(); it != journals.cend(); ++it)
+            counts[it.key()] += it.value();
     }
     return counts;
 }
@@ -237,17 +253,18 @@ bool MemoOverview::refreshListing()
 
 QMap<int, int> MemoOverview::versionCounts(int y, int m)
 {
+    // The journal folder changes only through this program, so it is listed on every call.
     if (!refreshListing())
-        return memoVersionCounts(y, m, m_folder);
+        return withJournals(memoVersionCounts(y, m, m_folder), m_journalFolder, y, m);
     const int month = y * 12 + m - 1;
     if (const auto kept = m_versionMonths.constFind(month); kept != m_versionMonths.cend())
-        return *kept;
+        return withJournals(*kept, m_journalFolder, y, m);
     const QByteArray folder = m_folder.isEmpty() ? QByteArray(".") : QFile::encodeName(m_folder);
     if (!m_files)
         m_files = listFiles(folder);
     const QMap<int, int> counts = m_files ? versionsOfMonth(*m_files, y, m) : QMap<int, int>();
     m_versionMonths.insert(month, counts);
-    return counts;
+    return withJournals(counts, m_journalFolder, y, m);
 }
 
 QMap<int, QString> MemoOverview::firstLines(int y, int m)

@@ -2,6 +2,7 @@
 
 #include "calendar_window.h"
 #include "day_cell_widget.h"
+#include "fake_timers.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -77,11 +78,13 @@ inline bool closeWindow(const QString &name)
 }
 
 // A calendar window on a day of the test's choosing, started and shown as the program starts
-// it. The test moves the clock by setting now.
+// it. The test moves the clock by setting now, and the memo windows' quiet saves through
+// memoTimers.
 struct CalendarDriver {
     explicit CalendarDriver(QDate today, mbp::SaveAsker ask = mbp::askWithMessageBox)
         : now(today), window([this] { return now; }, std::move(ask))
     {
+        window.setMemoTimers(&memoTimers);
         window.Form_Load();
         window.show();
     }
@@ -142,6 +145,7 @@ struct CalendarDriver {
         QCoreApplication::sendEvent(timer, &event);
     }
 
+    FakeTimers memoTimers;
     QDate now;
     mbp::Main window;
 };
