@@ -69,6 +69,7 @@ void TestMemoJournal::privateWhateverTheUmask_data()
     QTest::newRow("umask 000") << 0;
     QTest::newRow("umask 022") << 022;
     QTest::newRow("umask 077") << 077;
+    QTest::newRow("umask 277: not even the owner writes") << 0277;
 }
 
 void TestMemoJournal::privateWhateverTheUmask()
