@@ -151,17 +151,24 @@ void MemoWindow::showUnstored()
 
 void MemoWindow::commitComposition()
 {
+    auto composition = [this] {
+        const QTextLayout *layout = m_text1->textCursor().block().layout();
+        return layout ? layout->preeditAreaText() : QString();
+    };
     if (QGuiApplication::focusObject() == m_text1)
         QGuiApplication::inputMethod()->commit();
-    // An input method that drops its composition instead leaves it shown in the memo box.
-    const QTextLayout *layout = m_text1->textCursor().block().layout();
-    const QString composing = layout ? layout->preeditAreaText() : QString();
+    const QString composing = composition();
     if (composing.isEmpty())
+        return;
+    // Some input methods commit only when they are reset (fcitx5), others drop the
+    // composition then (ibus): what was dropped goes in as typed.
+    const int revision = m_text1->document()->revision();
+    QGuiApplication::inputMethod()->reset();
+    if (m_text1->document()->revision() != revision && composition().isEmpty())
         return;
     QInputMethodEvent commit;
     commit.setCommitString(composing);
     QCoreApplication::sendEvent(m_text1, &commit);
-    QGuiApplication::inputMethod()->reset();
 }
 
 void MemoWindow::showVersionsAt(const QRect &geometry, Qt::Orientation orientation,
