@@ -1,5 +1,9 @@
 #include "open_memo.h"
 
+#include "memo_versions.h"
+
+#include <QFile>
+
 namespace mbp {
 
 
@@ -21,11 +25,22 @@ void OpenMemo::open(MemoFile *file, Store store)
     setUnstored(std::nullopt, false);
     if (!m_file || m_file->loadError() != FileError::None)
         return;
+    if (!m_journal.isSet())
+        return;
     if (const std::optional<QString> kept = m_journal.read(m_file->path())) {
         if (!m_file->isEdited(*kept))
             m_journal.remove(m_file->path()); // the file holds it
         else
             m_journal.setAside(m_file->path());
+    }
+    // Journals set aside before are done with once the file holds their text, as when one was
+    // taken into the memo.
+    for (const MemoVersion &version : findVersions(m_file->path(), m_journal.folder())) {
+        if (version.kind != VersionKind::Journal)
+            continue;
+        const VersionText kept = readVersion(version);
+        if (kept.status.ok() && kept.clean && !m_file->isEdited(kept.text))
+            QFile::remove(version.fileName);
     }
 }
 

@@ -310,11 +310,14 @@ void TestOpenMemo::settling()
 void TestOpenMemo::openingFindsWhatWasKept_data()
 {
     QTest::addColumn<QByteArray>("journaled");
+    QTest::addColumn<bool>("setAsideBefore");
     QTest::addColumn<int>("versions");
 
     // clang-format off
-    QTest::newRow("the file's own text: done with") << QByteArray("stored")       << 0;
-    QTest::newRow("other text: a version")          << QByteArray("typed 🎉\n2") << 1;
+    QTest::newRow("the file's own text: done with")   << QByteArray("stored")       << false << 0;
+    QTest::newRow("other text: a version")            << QByteArray("typed 🎉\n2") << false << 1;
+    QTest::newRow("set aside, now the file's text")   << QByteArray("stored")       << true  << 0;
+    QTest::newRow("set aside, other text: a version") << QByteArray("typed 🎉\n2") << true  << 1;
     // clang-format on
 }
 
@@ -323,10 +326,13 @@ void TestOpenMemo::openingFindsWhatWasKept_data()
 void TestOpenMemo::openingFindsWhatWasKept()
 {
     QFETCH(QByteArray, journaled);
+    QFETCH(bool, setAsideBefore);
     QFETCH(int, versions);
 
     writeBytes(memoPath(), "\"stored\"\r\n");
     QVERIFY(journal.write(memoPath(), QString::fromUtf8(journaled)).ok());
+    if (setAsideBefore)
+        QVERIFY(!journal.setAside(memoPath()).isEmpty());
     openDay();
     QCOMPARE(shown, u"stored"_s);
     QVERIFY(!memo->unstored());
