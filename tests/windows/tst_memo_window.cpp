@@ -40,6 +40,7 @@ private Q_SLOTS:
     void shutdownReportsWhereTheMemoWent();
     void unstoredMemoSaysWhyOnALineOfItsOwn_data();
     void unstoredMemoSaysWhyOnALineOfItsOwn();
+    void unstoredTodoSaysWhyApartFromItsFields();
     void compositionIsStoredLikeTypedText_data();
     void compositionIsStoredLikeTypedText();
     void compositionCommittedDuringDestructionReachesNothing();
@@ -171,6 +172,32 @@ void TestMemoWindow::unstoredMemoSaysWhyOnALineOfItsOwn()
     QTest::keyClick(memo.get(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(asked.size(), 1);
     QVERIFY(line->isVisible()); // the user went back to editing: still kept, still said
+}
+
+// The to-do window has its own row for the line, clear of the heading, the date field, the
+// memo box and the version line.
+void TestMemoWindow::unstoredTodoSaysWhyApartFromItsFields()
+{
+    const MemoJournal journal(scratch->filePath(u"state"_s), scratch->path());
+    Todo todo([] { return QDate(2005, 7, 14); }, [this](QWidget *, const SaveProblem &problem) {
+        asked.append(problem);
+        return SaveChoice::Discard;
+    }, QDir::currentPath(), askReplaceWithMessageBox, journal, timers.get());
+    todo.setAttribute(Qt::WA_DeleteOnClose, false);
+    todo.Form_Load();
+    todo.show();
+    todo.findChild<QPlainTextEdit *>(u"Text1"_s)->insertPlainText(u"party 🎉"_s);
+    timers->advanceBy(2500);
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(fileBytes(journal.pathFor(u"todo.dat"_s)), u"party 🎉"_s.toUtf8());
+    const QLabel *line = todo.findChild<QLabel *>(u"unstoredLine"_s);
+    QVERIFY(line->isVisible());
+    QVERIFY2(line->text().contains(u"「🎉」"_s), qPrintable(line->text()));
+    QVERIFY(todo.rect().contains(line->geometry()));
+    for (const QString &other : {u"Label1"_s, u"Label2"_s, u"Text1"_s, u"Text2"_s, u"versionLine"_s}) {
+        const QWidget *w = todo.findChild<QWidget *>(other);
+        QVERIFY2(w && !w->geometry().intersects(line->geometry()), qPrintable(other));
+    }
 }
 
 void TestMemoWindow::compositionIsStoredLikeTypedText_data()
