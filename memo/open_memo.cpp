@@ -6,7 +6,6 @@
 
 namespace mbp {
 
-
 OpenMemo::OpenMemo(TimerSource &timers, MemoJournal journal, Text text)
     : m_journal(std::move(journal)), m_text(std::move(text)),
       m_quietSave(timers.makeTimer(QuietSaveDelay, [this] { storeQuietly(); })),
@@ -72,10 +71,10 @@ void OpenMemo::keepInJournal(const QString &memo, const SaveProblem &problem)
 
 void OpenMemo::setUnstored(std::optional<SaveProblem> problem, bool journaled)
 {
-    const bool same = m_journaled == journaled && m_unstored.has_value() == problem.has_value() &&
-                      (!problem || (problem->kind == m_unstored->kind &&
-                                    problem->detail == m_unstored->detail &&
-                                    problem->cause == m_unstored->cause));
+    const bool same =
+        m_journaled == journaled && m_unstored.has_value() == problem.has_value() &&
+        (!problem || (problem->kind == m_unstored->kind && problem->detail == m_unstored->detail &&
+                      problem->cause == m_unstored->cause));
     m_unstored = std::move(problem);
     m_journaled = journaled;
     if (!same)
@@ -162,8 +161,8 @@ QList<OpenMemo::QuitNote> OpenMemo::storeForQuit()
         return notes;
     }
     keepInJournal(memo, *problem);
-    notes.append({*problem, m_journaled ? m_journal.pathFor(m_file->path())
-                                        : m_file->writeRecovery(memo)});
+    notes.append(
+        {*problem, m_journaled ? m_journal.pathFor(m_file->path()) : m_file->writeRecovery(memo)});
     return notes;
 }
 

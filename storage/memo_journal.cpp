@@ -81,7 +81,8 @@ bool writeAll(int fd, const QByteArray &bytes)
 FileStatus replacePrivately(const QString &folder, const QString &name, const QByteArray &bytes)
 {
     const QByteArray target = QFile::encodeName(folder + u'/' + name);
-    QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX"));
+    QByteArray temporary =
+        QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return failure(errno);
@@ -106,7 +107,8 @@ FileStatus replacePrivately(const QString &folder, const QString &name, const QB
         ::unlink(temporary.constData());
         return failure(errnum);
     }
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -130,7 +132,8 @@ MemoJournal::MemoJournal(const QString &stateFolder, const QString &calendarFold
         return;
     const QByteArray hash =
         QCryptographicHash::hash(m_calendarFolder.toUtf8(), QCryptographicHash::Sha256).toHex();
-    m_folder = QDir::cleanPath(stateFolder) + QStringLiteral("/journals/") + QString::fromLatin1(hash.left(32));
+    m_folder = QDir::cleanPath(stateFolder) + QStringLiteral("/journals/") +
+               QString::fromLatin1(hash.left(32));
 }
 
 QString MemoJournal::pathFor(const QString &memoFileName) const
@@ -154,7 +157,8 @@ FileStatus MemoJournal::prepareFolder() const
     const FileContents recorded = readStoredFile(record);
     if (recorded.status.ok()) {
         if (recorded.bytes != expected)
-            return {FileError::Other, QStringLiteral("the journal folder belongs to another calendar folder")};
+            return {FileError::Other,
+                    QStringLiteral("the journal folder belongs to another calendar folder")};
         return {};
     }
     return replacePrivately(m_folder, QStringLiteral("folder"), expected);
@@ -206,8 +210,8 @@ QString MemoJournal::setAside(const QString &memoFileName) const
         return QString();
     const QByteArray live = QFile::encodeName(pathFor(memoFileName));
     for (int n = 2; n < 10000; ++n) {
-        const QString aside =
-            m_folder + u'/' + stemOf(memoFileName) + QStringLiteral(".journal-") + QString::number(n) + QStringLiteral(".txt");
+        const QString aside = m_folder + u'/' + stemOf(memoFileName) + QStringLiteral(".journal-") +
+                              QString::number(n) + QStringLiteral(".txt");
         // A hard link never replaces a file that stands there already.
         if (::link(live.constData(), QFile::encodeName(aside).constData()) == 0) {
             ::unlink(live.constData());

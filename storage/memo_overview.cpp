@@ -176,7 +176,8 @@ QMap<int, int> withJournals(QMap<int, int> counts, const QString &journalFolder,
 {
     if (journalFolder.isEmpty())
         return counts;
-    if (const std::optional<QList<QByteArray>> files = listFiles(QFile::encodeName(journalFolder))) {
+    if (const std::optional<QList<QByteArray>> files =
+            listFiles(QFile::encodeName(journalFolder))) {
         const QMap<int, int> journals = versionsOfMonth(*files, y, m, true);
         for (auto it = journals.cbegin(); it != journals.cend(); ++it)
             counts[it.key()] += it.value();

@@ -43,8 +43,8 @@ struct VersionText {
     bool clean = true;  // false when some bytes could not be decoded
 };
 
-// A version's text, decoded as its file needs: recovery files and journals as UTF-8, the others as a
-// record line in code page 932 (the memo, or the to-do file's date and memo).
+// A version's text, decoded as its file needs: recovery files and journals as UTF-8, the others as
+// a record line in code page 932 (the memo, or the to-do file's date and memo).
 VersionText readVersion(const MemoVersion &version);
 
 // Moves a version to the desktop's trash (freedesktop.org), where the user can still get it

@@ -266,7 +266,8 @@ void Main::setStoredFolder(const QString &folder)
 
 void Main::setStateFolder(const QString &stateFolder)
 {
-    m_journal = MemoJournal(stateFolder, m_memoFolder.isEmpty() ? QDir::currentPath() : m_memoFolder);
+    m_journal =
+        MemoJournal(stateFolder, m_memoFolder.isEmpty() ? QDir::currentPath() : m_memoFolder);
     m_memos.setJournalFolder(m_journal.folder());
     redraw();
 }

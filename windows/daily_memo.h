@@ -19,8 +19,8 @@ public:
     // What the memo file cannot take is kept in journal; the quiet saves wait on timers
     // (nullptr: the event loop's).
     explicit DailyMemo(SaveAsker ask = askWithMessageBox, QString folder = {},
-                       ReplaceAsker askReplace = askReplaceWithMessageBox,
-                       MemoJournal journal = {}, TimerSource *timers = nullptr);
+                       ReplaceAsker askReplace = askReplaceWithMessageBox, MemoJournal journal = {},
+                       TimerSource *timers = nullptr);
 
     // Shows day d of month m of year y with its stored memo. The memo shown before is saved
     // first, as closing saves it; false, with the window unchanged, when the user chose to

@@ -63,8 +63,8 @@ protected:
 MemoWindow::MemoWindow(SaveAsker ask, const QString &designText, const QRect &geometry,
                        const QRect &reasonGeometry, const QRect &unstoredGeometry,
                        MemoJournal journal, TimerSource *timers)
-    : m_ask(std::move(ask)),
-      m_memo(timers ? *timers : m_ownTimers, std::move(journal), [this] { return m_text1->toPlainText(); })
+    : m_ask(std::move(ask)), m_memo(timers ? *timers : m_ownTimers, std::move(journal),
+                                    [this] { return m_text1->toPlainText(); })
 {
     // Not owned by the calendar: each memo window lives until it is closed, and is then gone.
     setAttribute(Qt::WA_DeleteOnClose);

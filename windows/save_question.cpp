@@ -129,9 +129,8 @@ QString describeUnstoredBriefly(const SaveProblem &problem, bool journaled)
 
 QString describeUnstored(const SaveProblem &problem, bool journaled)
 {
-    const QString kept = journaled
-                             ? QStringLiteral("入力した内容は控えに残してあります。")
-                             : QStringLiteral("入力した内容を控えにも残せませんでした。");
+    const QString kept = journaled ? QStringLiteral("入力した内容は控えに残してあります。")
+                                   : QStringLiteral("入力した内容を控えにも残せませんでした。");
     return QStringLiteral("この画面の内容はメモのファイルに保存されていません。%1\n%2\n"
                           "Ctrl+S で保存できます。")
         .arg(kept, describe(problem));

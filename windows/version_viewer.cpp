@@ -76,8 +76,7 @@ void VersionLine::recount(const QString &memoFileName, const QString &journalFol
 VersionViewer::VersionViewer(const QString &memoFileName, bool canTakeIn, QWidget *parent,
                              ReplaceAsker askReplace, const QString &journalFolder)
     : QDialog(parent), m_memoFileName(memoFileName), m_journalFolder(journalFolder),
-      m_canTakeIn(canTakeIn),
-      m_askReplace(std::move(askReplace))
+      m_canTakeIn(canTakeIn), m_askReplace(std::move(askReplace))
 {
     setObjectName(QStringLiteral("VersionViewer"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -67,7 +67,7 @@ private:
     QString state;
     MemoJournal journal;
     std::unique_ptr<FakeTimers> timers; // made afresh for each test, with the memo
-    QString shown; // what the window would show
+    QString shown;                      // what the window would show
     std::optional<DailyMemoFile> day;
     std::optional<TodoFile> todo;
     std::unique_ptr<OpenMemo> memo;

@@ -104,8 +104,9 @@ void TestMemoWindow::shutdownReportsWhereTheMemoWent()
     const QStringList report = memo->saveForShutdown();
     QVERIFY(asked.isEmpty());
     QCOMPARE(memo->saveForShutdown(), QStringList());
-    const QString kept = withJournal ? journal.pathFor(july12)
-                                     : QDir::current().filePath(u" 2005年 7月 12日の予定.recovered.txt"_s);
+    const QString kept = withJournal
+                             ? journal.pathFor(july12)
+                             : QDir::current().filePath(u" 2005年 7月 12日の予定.recovered.txt"_s);
     QCOMPARE(report.size(), 1);
     QVERIFY2(report[0].contains(u"the memo was kept in "_s + kept), qPrintable(report[0]));
     QVERIFY2(report[0].contains(u"🎉"_s), qPrintable(report[0])); // why, in the user's words
@@ -179,10 +180,12 @@ void TestMemoWindow::unstoredMemoSaysWhyOnALineOfItsOwn()
 void TestMemoWindow::unstoredTodoSaysWhyApartFromItsFields()
 {
     const MemoJournal journal(scratch->filePath(u"state"_s), scratch->path());
-    Todo todo([] { return QDate(2005, 7, 14); }, [this](QWidget *, const SaveProblem &problem) {
-        asked.append(problem);
-        return SaveChoice::Discard;
-    }, QDir::currentPath(), askReplaceWithMessageBox, journal, timers.get());
+    Todo todo([] { return QDate(2005, 7, 14); },
+              [this](QWidget *, const SaveProblem &problem) {
+                  asked.append(problem);
+                  return SaveChoice::Discard;
+              },
+              QDir::currentPath(), askReplaceWithMessageBox, journal, timers.get());
     todo.setAttribute(Qt::WA_DeleteOnClose, false);
     todo.Form_Load();
     todo.show();
@@ -194,7 +197,8 @@ void TestMemoWindow::unstoredTodoSaysWhyApartFromItsFields()
     QVERIFY(line->isVisible());
     QVERIFY2(line->text().contains(u"「🎉」"_s), qPrintable(line->text()));
     QVERIFY(todo.rect().contains(line->geometry()));
-    for (const QString &other : {u"Label1"_s, u"Label2"_s, u"Text1"_s, u"Text2"_s, u"versionLine"_s}) {
+    for (const QString &other :
+         {u"Label1"_s, u"Label2"_s, u"Text1"_s, u"Text2"_s, u"versionLine"_s}) {
         const QWidget *w = todo.findChild<QWidget *>(other);
         QVERIFY2(w && !w->geometry().intersects(line->geometry()), qPrintable(other));
     }
