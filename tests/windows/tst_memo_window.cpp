@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +43,7 @@ private Q_SLOTS:
     void unstoredMemoSaysWhyOnALineOfItsOwn_data();
     void unstoredMemoSaysWhyOnALineOfItsOwn();
     void unstoredTodoSaysWhyApartFromItsFields();
+    void keptTextComesBackAsAVersion();
     void compositionIsStoredLikeTypedText_data();
     void compositionIsStoredLikeTypedText();
     void compositionCommittedDuringDestructionReachesNothing();
@@ -202,6 +205,32 @@ void TestMemoWindow::unstoredTodoSaysWhyApartFromItsFields()
         const QWidget *w = todo.findChild<QWidget *>(other);
         QVERIFY2(w && !w->geometry().intersects(line->geometry()), qPrintable(other));
     }
+}
+
+// What a crash left in the journal shows, without a question, as another version of the
+// memo, described as typed and not stored, and can be taken into the memo.
+void TestMemoWindow::keptTextComesBackAsAVersion()
+{
+    writeBytes(july12, "\"stored\"\r\n");
+    const MemoJournal journal(scratch->filePath(u"state"_s), scratch->path());
+    QVERIFY(journal.write(QDir::current().filePath(july12), u"typed 🎉"_s).ok());
+    const std::unique_ptr<DailyMemo> memo = daily(journal);
+    QPlainTextEdit *box = memo->findChild<QPlainTextEdit *>(u"Text1"_s);
+    QCOMPARE(box->toPlainText(), u"stored"_s);
+    QVERIFY(asked.isEmpty());
+    QVERIFY(memo->findChild<QWidget *>(u"versionLine"_s)->isVisible());
+    QVERIFY(memo->findChild<QLabel *>(u"versionCount"_s)->text().contains(u"1 件"_s));
+
+    QTest::mouseClick(memo->findChild<QPushButton *>(u"showVersions"_s), Qt::LeftButton);
+    auto *viewer = memo->findChild<QWidget *>(u"VersionViewer"_s);
+    QVERIFY(viewer);
+    const QListWidget *list = viewer->findChild<QListWidget *>(u"versions"_s);
+    QCOMPARE(list->count(), 1);
+    QVERIFY2(list->item(0)->text().contains(u"保存されていなかった"_s),
+             qPrintable(list->item(0)->text()));
+    QCOMPARE(viewer->findChild<QPlainTextEdit *>(u"versionText"_s)->toPlainText(), u"typed 🎉"_s);
+    QTest::mouseClick(viewer->findChild<QPushButton *>(u"appendVersion"_s), Qt::LeftButton);
+    QCOMPARE(box->toPlainText(), u"stored\ntyped 🎉"_s);
 }
 
 void TestMemoWindow::compositionIsStoredLikeTypedText_data()
