@@ -12,8 +12,8 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
