@@ -32,9 +32,9 @@ void preferX11OnWayland(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
-// The program's state folder: where a memo that cannot be stored in its own folder is kept at
-// a quit signal, and the day today's memo was last told.
-QString recoveryFolder()
+// The program's state folder: the journals of what was typed and could not be stored, and
+// the day today's memo was last told.
+QString stateFolder()
 {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (!QDir::isAbsolutePath(state))
@@ -80,7 +80,7 @@ int main(int argc, char *argv[])
     mbp::QuitSignals quitSignals;
     // A second signal during the shutdown finds everything kept already: it writes nothing.
     QObject::connect(&quitSignals, &mbp::QuitSignals::received, &app, [&window] {
-        const QStringList report = window.saveForShutdown(recoveryFolder());
+        const QStringList report = window.saveForShutdown();
         for (const QString &line : report)
             std::fprintf(stderr, "mossbirchpad: %s\n", qPrintable(line));
         // The memos are kept. Closing the windows waits on the X server, which may never
@@ -97,7 +97,7 @@ int main(int argc, char *argv[])
     mbp::TodaysMemoNotice notice(&notifier);
     notice.setStoredFolder(QDir::currentPath());
     // Once a day for this folder, however often the calendar is started.
-    notice.setRememberedDay(mbp::NotifiedDayFile(recoveryFolder(), QDir::currentPath()));
+    notice.setRememberedDay(mbp::NotifiedDayFile(stateFolder(), QDir::currentPath()));
     QObject::connect(&window, &mbp::Main::dayTurned, &notice, &mbp::TodaysMemoNotice::offer);
     QObject::connect(&notice, &mbp::TodaysMemoNotice::openRequested, &window,
                      &mbp::Main::openMemo);
@@ -109,7 +109,9 @@ int main(int argc, char *argv[])
     window.loadBeforeShow();
     window.show();
     new mbp::WhenFirstExposed(&window, [&window] { window.loadWhenExposed(); });
-    new mbp::AfterFirstPaint(&window, [&notice, &today] {
+    // The journals of what was typed and not stored show as versions once the window is up.
+    new mbp::AfterFirstPaint(&window, [&window, &notice, &today] {
+        window.setStateFolder(stateFolder());
         notice.offer(today());
         mbp::removeStaleTemporaries(QDir::currentPath());
     });

@@ -47,7 +47,10 @@ for option in "$@"; do
                    syncthing iproute2
                    # Today's memo as a notification goes to a real notification server, and
                    # the memo tool's iCalendar export is read back by an independent parser.
-                   dunst python3-icalendar)
+                   dunst python3-icalendar
+                   # tests/e2e/input_method_test.py: Japanese through fcitx5 and mozc, on a
+                   # session bus of its own, run as another user with setpriv (util-linux).
+                   fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus-daemon dbus-bin util-linux)
         ;;
     --package)
         # dpkg-buildpackage builds the source and binary package from debian/ with

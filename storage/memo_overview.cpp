@@ -92,7 +92,9 @@ bool isRegularFile(int dir, const dirent &entry)
 
 // The versions of every day memo in the folder, by month and day: one listing, of which
 // nothing but the versions is kept, so that a folder of years of memos costs no memory.
-std::optional<MemoOverview::VersionIndex> listVersions(const QByteArray &folder)
+// Journals are counted only in the journal folder (journals), and only there.
+std::optional<MemoOverview::VersionIndex> listVersions(const QByteArray &folder,
+                                                       bool journals = false)
 {
     DIR *dir = ::opendir(folder.constData());
     if (!dir)
@@ -103,7 +105,8 @@ std::optional<MemoOverview::VersionIndex> listVersions(const QByteArray &folder)
         if (!day)
             continue;
         const QString memo = DailyMemoFile::fileNameFor(day->year(), day->month(), day->day());
-        if (versionKindOf(memo, QFile::decodeName(entry->d_name)) &&
+        const std::optional<VersionKind> kind = versionKindOf(memo, QFile::decodeName(entry->d_name));
+        if (kind && journals == (*kind == VersionKind::Journal) &&
             isRegularFile(::dirfd(dir), *entry))
             ++versions[monthIndex(day->year(), day->month())][day->day()];
     }
@@ -145,6 +148,20 @@ QString readFirstLine(const QString &fileName)
     if (!RecordFile::readRecordFrom(head, {&memo}).ok)
         return QString();
     return firstLine(memo, head.size() == HeadBytes);
+}
+
+// Adds to counts the journals of the month's days that lie in journalFolder.
+QMap<int, int> withJournals(QMap<int, int> counts, const QString &journalFolder, int y, int m)
+{
+    if (journalFolder.isEmpty())
+        return counts;
+    if (const std::optional<MemoOverview::VersionIndex> journals =
+            listVersions(QFile::encodeName(journalFolder), true)) {
+        const QMap<int, int> month = journals->value(monthIndex(y, m));
+        for (auto it = month.cbegin(); it != month.cend(); ++it)
+            counts[it.key()] += it.value();
+    }
+    return counts;
 }
 
 } // namespace
@@ -236,11 +253,13 @@ bool MemoOverview::refresh()
 
 QMap<int, int> MemoOverview::versionCounts(int y, int m)
 {
+    // The journal folder changes only through this program, so it is listed on every call.
     if (!refresh())
-        return memoVersionCounts(y, m, m_folder);
+        return withJournals(memoVersionCounts(y, m, m_folder), m_journalFolder, y, m);
     if (!m_versions)
         m_versions = listVersions(folderPath(m_folder));
-    return m_versions ? m_versions->value(monthIndex(y, m)) : QMap<int, int>();
+    return withJournals(m_versions ? m_versions->value(monthIndex(y, m)) : QMap<int, int>(),
+                        m_journalFolder, y, m);
 }
 
 QMap<int, QString> MemoOverview::firstLines(int y, int m)

@@ -61,12 +61,16 @@ public:
         m_watchedInode = 0; // look afresh
     }
 
+    // Where the memos' journals lie (memo_journal.h): each counts as a version of its memo.
+    void setJournalFolder(const QString &folder) { m_journalFolder = folder; }
+
 private:
     bool unchangedSinceLastCall();
     bool refresh();
     void forget();
 
     QString m_folder;
+    QString m_journalFolder;
     int m_inotify = -1;
     int m_watch = -1;
     dev_t m_watchedDevice = 0;

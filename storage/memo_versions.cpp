@@ -94,6 +94,8 @@ std::optional<VersionKind> versionKindOf(QStringView memoFileName, QStringView c
         return VersionKind::ConflictCopy;
     if (QStringView tail = rest; take(tail, u".recovered") && isNumberedTail(tail, u".txt"))
         return VersionKind::Recovered;
+    if (QStringView tail = rest; take(tail, u".journal") && isNumberedTail(tail, u".txt"))
+        return VersionKind::Journal;
     if (QStringView tail = rest; take(tail, u".sync-conflict-") && isSyncthingTail(tail, extension))
         return VersionKind::Syncthing;
     if (QStringView tail = rest; take(tail, u" (conflicted copy ") && takeIsoDate(tail) &&
@@ -113,19 +115,20 @@ std::optional<VersionKind> versionKindOf(QStringView memoFileName, QStringView c
     return std::nullopt;
 }
 
-QList<MemoVersion> findVersions(const QString &memoFileName)
+namespace {
+
+// The versions of the memo file called name that lie in directory; onlyJournal: the journal
+// folder, where nothing else counts.
+void addVersions(QList<MemoVersion> &versions, const QString &directory, const QString &name,
+                 bool onlyJournal)
 {
-    const QFileInfo memo(memoFileName);
-    const QString directory = memo.path();
-    const QString name = memo.fileName();
-    QList<MemoVersion> versions;
     DIR *dir = ::opendir(QFile::encodeName(directory).constData());
     if (!dir)
-        return versions;
+        return;
     while (const dirent *entry = ::readdir(dir)) {
         const QString candidate = QFile::decodeName(entry->d_name);
         const std::optional<VersionKind> kind = versionKindOf(name, candidate);
-        if (!kind)
+        if (!kind || onlyJournal != (*kind == VersionKind::Journal))
             continue;
         struct stat st;
         // A directory or FIFO by such a name is nobody's version.
@@ -138,6 +141,17 @@ QList<MemoVersion> findVersions(const QString &memoFileName)
         versions.append({path, *kind, modified});
     }
     ::closedir(dir);
+}
+
+} // namespace
+
+QList<MemoVersion> findVersions(const QString &memoFileName, const QString &journalFolder)
+{
+    const QFileInfo memo(memoFileName);
+    QList<MemoVersion> versions;
+    addVersions(versions, memo.path(), memo.fileName(), false);
+    if (!journalFolder.isEmpty())
+        addVersions(versions, journalFolder, memo.fileName(), true);
     std::sort(versions.begin(), versions.end(), [](const MemoVersion &a, const MemoVersion &b) {
         return a.modified != b.modified ? a.modified > b.modified : a.fileName < b.fileName;
     });
@@ -151,7 +165,7 @@ VersionText readVersion(const MemoVersion &version)
     result.status = read.status;
     if (!read.status.ok())
         return result;
-    if (version.kind == VersionKind::Recovered) {
+    if (version.kind == VersionKind::Recovered || version.kind == VersionKind::Journal) {
         QStringDecoder utf8(QStringDecoder::Utf8);
         result.text = utf8(read.bytes);
         result.clean = !utf8.hasError();

@@ -16,10 +16,12 @@ namespace mbp {
 // name without ".dat" (its stem):
 //   STEM.conflict.dat, STEM.conflict-N.dat           this program's conflict copies
 //   STEM.recovered.txt, STEM.recovered-N.txt          this program's recovery files, UTF-8
+//   STEM.journal.txt, STEM.journal-N.txt              what was typed and not stored, UTF-8,
+//                                                     in the journal folder (memo_journal.h)
 //   STEM.sync-conflict-YYYYMMDD-HHMMSS-DEVICE.dat     Syncthing
 //   STEM (conflicted copy YYYY-MM-DD HHMMSS).dat      Nextcloud
 //   STEM (WHO's conflicted copy YYYY-MM-DD).dat       Dropbox
-enum class VersionKind { ConflictCopy, Recovered, Syncthing, Nextcloud, Dropbox };
+enum class VersionKind { ConflictCopy, Recovered, Syncthing, Nextcloud, Dropbox, Journal };
 
 struct MemoVersion {
     QString fileName;
@@ -31,8 +33,9 @@ struct MemoVersion {
 // Both are plain names in one directory.
 std::optional<VersionKind> versionKindOf(QStringView memoFileName, QStringView candidate);
 
-// The versions of memoFileName among the regular files of its directory, the newest first.
-QList<MemoVersion> findVersions(const QString &memoFileName);
+// The versions of memoFileName among the regular files of its directory, and its journal in
+// journalFolder when one is given, the newest first.
+QList<MemoVersion> findVersions(const QString &memoFileName, const QString &journalFolder = {});
 
 struct VersionText {
     FileStatus status;
@@ -40,8 +43,8 @@ struct VersionText {
     bool clean = true;  // false when some bytes could not be decoded
 };
 
-// A version's text, decoded as its file needs: recovery files as UTF-8, the others as a
-// record line in code page 932 (the memo, or the to-do file's date and memo).
+// A version's text, decoded as its file needs: recovery files and journals as UTF-8, the others as
+// a record line in code page 932 (the memo, or the to-do file's date and memo).
 VersionText readVersion(const MemoVersion &version);
 
 // Moves a version to the desktop's trash (freedesktop.org), where the user can still get it

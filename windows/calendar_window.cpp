@@ -13,6 +13,7 @@
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -275,14 +276,22 @@ void Main::setStoredFolder(const QString &folder)
     m_memos.setFolder(folder);
 }
 
-QStringList Main::saveForShutdown(const QString &recoveryFolder)
+void Main::setStateFolder(const QString &stateFolder)
+{
+    m_journal =
+        MemoJournal(stateFolder, m_memoFolder.isEmpty() ? QDir::currentPath() : m_memoFolder);
+    m_memos.setJournalFolder(m_journal.folder());
+    redraw();
+}
+
+QStringList Main::saveForShutdown()
 {
     QStringList report;
     const QList<MemoWindow *> memos = {m_dailyMemo.data(), m_todo.data()};
     for (MemoWindow *memo : memos) {
         if (!memo)
             continue;
-        report.append(memo->saveForShutdown(recoveryFolder));
+        report.append(memo->saveForShutdown());
     }
     // Once closed, the calendar has saved its position already.
     if (isVisible())
@@ -437,7 +446,8 @@ void Main::Command5_Click()
 void Main::Command6_Click()
 {
     if (!m_todo) {
-        m_todo = new Todo(m_today, m_ask, m_memoFolder);
+        m_todo = new Todo(m_today, m_ask, m_memoFolder, askReplaceWithMessageBox, m_journal,
+                          m_memoTimers);
         m_todo->Form_Load();
     }
     bringUp(m_todo);
@@ -457,7 +467,8 @@ void Main::openMemo(QDate day)
     if (!day.isValid())
         return;
     if (!m_dailyMemo) {
-        m_dailyMemo = new DailyMemo(m_ask, m_memoFolder);
+        m_dailyMemo = new DailyMemo(m_ask, m_memoFolder, askReplaceWithMessageBox, m_journal,
+                          m_memoTimers);
         // The day's mark and tooltip follow the memo as soon as it is stored.
         connect(m_dailyMemo, &MemoWindow::saved, this, &Main::redraw);
     }

@@ -2,9 +2,11 @@
 
 #include "clock.h"
 #include "japanese_era.h"
+#include "memo_journal.h"
 #include "memo_overview.h"
 #include "navigation_input.h"
 #include "save_question.h"
+#include "timer_source.h"
 #include "window_position_file.h"
 
 #include <QDate>
@@ -50,14 +52,18 @@ public:
     void calender(int y, int m);
 
     // Saves what closing would save, without asking anything, for a program that is being
-    // ended: the open memos (what cannot be stored as it is goes to recovery files, next to
-    // the memo or else in recoveryFolder) and the window position. Returns a line for the
-    // user about each memo that went elsewhere.
-    QStringList saveForShutdown(const QString &recoveryFolder);
+    // ended: the open memos (what cannot be stored as it is goes to their journals) and the
+    // window position. Returns a line for the user about each memo that went elsewhere.
+    QStringList saveForShutdown();
 
     // The memos and the window position are kept in folder, an absolute path taken at start,
     // so that a folder removed and made again there is used again.
     void setStoredFolder(const QString &folder);
+    // Where the program keeps its state: the memos' journals lie there (memo_journal.h), and
+    // count as versions of their memos from now on. Set after the stored folder.
+    void setStateFolder(const QString &stateFolder);
+    // The timers the memo windows opened from now on wait on; nullptr: the event loop's.
+    void setMemoTimers(TimerSource *timers) { m_memoTimers = timers; }
     // Comes to the front, as a second start in the same directory asks.
     void bringToFront();
     // Opens the memo of a day, as double-clicking its cell does, whatever month is shown.
@@ -116,6 +122,8 @@ private:
     QPointer<DailyMemo> m_dailyMemo;
     QPointer<Todo> m_todo;
     QString m_memoFolder;
+    MemoJournal m_journal;
+    TimerSource *m_memoTimers = nullptr;
     QLabel *m_label1;
     QLabel *m_label2;
     std::array<DayCellWidget *, 42> m_cells{};

@@ -8,9 +8,10 @@
 
 namespace mbp {
 
-DailyMemo::DailyMemo(SaveAsker ask, QString folder, ReplaceAsker askReplace)
+DailyMemo::DailyMemo(SaveAsker ask, QString folder, ReplaceAsker askReplace, MemoJournal journal,
+                     TimerSource *timers)
     : MemoWindow(std::move(ask), QStringLiteral("Text1"), QRect(47, 50, 311, 170),
-                 QRect(47, 224, 311, 40)),
+                 QRect(47, 224, 311, 40), QRect(47, 248, 311, 20), std::move(journal), timers),
       m_folder(std::move(folder))
 {
     setObjectName(QStringLiteral("DailyMemo"));

@@ -16,8 +16,11 @@ class DailyMemo : public MemoWindow {
     Q_OBJECT
 public:
     // folder: where the memo files lie, as an absolute path; empty: the working directory.
+    // What the memo file cannot take is kept in journal; the quiet saves wait on timers
+    // (nullptr: the event loop's).
     explicit DailyMemo(SaveAsker ask = askWithMessageBox, QString folder = {},
-                       ReplaceAsker askReplace = askReplaceWithMessageBox);
+                       ReplaceAsker askReplace = askReplaceWithMessageBox, MemoJournal journal = {},
+                       TimerSource *timers = nullptr);
 
     // Shows day d of month m of year y with its stored memo. The memo shown before is saved
     // first, as closing saves it; false, with the window unchanged, when the user chose to

@@ -1,24 +1,23 @@
 #include "memo_window.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <utility>
 
 namespace mbp {
 
 namespace {
-
-// Typed text reaches the disk this long after the typing stops,
-constexpr int QuietSaveDelayMs = 2000;
-// and at the latest this long after the first keystroke not yet on disk, however long the
-// typing goes on: a crash, a kill or a lost display costs at most those seconds.
-constexpr int LatestSaveDelayMs = 5000;
 
 // Word wrapping searches a run without a break opportunity for one, line after line: a pasted
 // run of a megabyte took minutes to lay out. Such a run is broken anywhere instead.
@@ -62,8 +61,10 @@ protected:
 } // namespace
 
 MemoWindow::MemoWindow(SaveAsker ask, const QString &designText, const QRect &geometry,
-                       const QRect &reasonGeometry)
-    : m_ask(std::move(ask))
+                       const QRect &reasonGeometry, const QRect &unstoredGeometry,
+                       MemoJournal journal, TimerSource *timers)
+    : m_ask(std::move(ask)), m_memo(timers ? *timers : m_ownTimers, std::move(journal),
+                                    [this] { return m_text1->toPlainText(); })
 {
     // Not owned by the calendar: each memo window lives until it is closed, and is then gone.
     setAttribute(Qt::WA_DeleteOnClose);
@@ -81,22 +82,20 @@ MemoWindow::MemoWindow(SaveAsker ask, const QString &designText, const QRect &ge
     m_readOnlyReason->setGeometry(reasonGeometry);
     m_readOnlyReason->hide();
 
-    m_quietSave.setSingleShot(true);
-    m_quietSave.setInterval(QuietSaveDelayMs);
-    connect(&m_quietSave, &QTimer::timeout, this, &MemoWindow::saveQuietly);
-    m_latestSave.setSingleShot(true);
-    m_latestSave.setInterval(LatestSaveDelayMs);
-    connect(&m_latestSave, &QTimer::timeout, this, &MemoWindow::saveQuietly);
+    m_unstoredLine = new QLabel(this);
+    m_unstoredLine->setObjectName(QStringLiteral("unstoredLine"));
+    m_unstoredLine->setGeometry(unstoredGeometry);
+    m_unstoredLine->hide();
+    connect(&m_memo, &OpenMemo::unstoredChanged, this, &MemoWindow::showUnstored);
+    connect(&m_memo, &OpenMemo::saved, this, &MemoWindow::saved);
+
     connect(m_text1->document(), &QTextDocument::contentsChange, this, [this](int, int, int added) {
         if (added > LongestWrappedWord)
             chooseWrapping();
     });
     connect(m_text1, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_loading)
-            return;
-        m_quietSave.start();
-        if (!m_latestSave.isActive())
-            m_latestSave.start();
+        if (!m_loading)
+            m_memo.edited();
     });
 
     auto *saveNow = new QShortcut(QKeySequence::Save, this);
@@ -105,10 +104,17 @@ MemoWindow::MemoWindow(SaveAsker ask, const QString &designText, const QRect &ge
     connect(closeNow, &QShortcut::activated, this, &QWidget::close);
 }
 
+// Once the window's destruction has begun, nothing it owns may react: an input method commits
+// its composition when the memo box loses the focus, which comes after the members are gone.
+MemoWindow::~MemoWindow()
+{
+    disconnect(m_text1, nullptr, this, nullptr);
+    disconnect(m_text1->document(), nullptr, this, nullptr);
+}
+
 void MemoWindow::showLoaded(const QString &memo)
 {
     m_loading = true;
-    stopQuietSave();
     const MemoFile *file = memoFile();
     const bool readable = file && file->loadError() == FileError::None;
     const QString shown = readable ? memo : describeLoadFailure(*file);
@@ -118,9 +124,51 @@ void MemoWindow::showLoaded(const QString &memo)
     m_text1->setWordWrapMode(wrappingFor(shown));
     m_text1->setPlainText(shown);
     m_loading = false;
+    takeUpLoaded();
+}
+
+void MemoWindow::takeUpLoaded()
+{
+    m_memo.open(memoFile(), [this](const QString &memo, const SaveConsent &consent) {
+        return saveMemo(memo, consent);
+    });
     if (m_viewer)
         m_viewer->close(); // its versions are another memo's
     recountVersions();
+}
+
+void MemoWindow::showUnstored()
+{
+    const std::optional<SaveProblem> &problem = m_memo.unstored();
+    m_unstoredLine->setVisible(problem.has_value());
+    if (!problem)
+        return;
+    m_unstoredLine->setText(describeUnstoredBriefly(*problem, m_memo.isJournaled()));
+    const QString whole = describeUnstored(*problem, m_memo.isJournaled());
+    m_unstoredLine->setToolTip(whole);
+    m_unstoredLine->setAccessibleDescription(whole);
+}
+
+void MemoWindow::commitComposition()
+{
+    auto composition = [this] {
+        const QTextLayout *layout = m_text1->textCursor().block().layout();
+        return layout ? layout->preeditAreaText() : QString();
+    };
+    if (QGuiApplication::focusObject() == m_text1)
+        QGuiApplication::inputMethod()->commit();
+    const QString composing = composition();
+    if (composing.isEmpty())
+        return;
+    // Some input methods commit only when they are reset (fcitx5), others drop the
+    // composition then (ibus): what was dropped goes in as typed.
+    const int revision = m_text1->document()->revision();
+    QGuiApplication::inputMethod()->reset();
+    if (m_text1->document()->revision() != revision && composition().isEmpty())
+        return;
+    QInputMethodEvent commit;
+    commit.setCommitString(composing);
+    QCoreApplication::sendEvent(m_text1, &commit);
 }
 
 void MemoWindow::showVersionsAt(const QRect &geometry, Qt::Orientation orientation,
@@ -137,7 +185,7 @@ void MemoWindow::recountVersions()
 {
     if (m_versionLine) {
         const MemoFile *file = memoFile();
-        m_versionLine->recount(file ? file->path() : QString());
+        m_versionLine->recount(file ? file->path() : QString(), m_memo.journal().folder());
         // The reason a memo is read-only has the same place; it goes first while it shows.
         if (!m_readOnlyReason->isHidden())
             m_versionLine->hide();
@@ -154,7 +202,8 @@ void MemoWindow::openVersions()
         m_viewer->activateWindow();
         return;
     }
-    auto *viewer = new VersionViewer(file->path(), !m_text1->isReadOnly(), this, m_askReplace);
+    auto *viewer = new VersionViewer(file->path(), !m_text1->isReadOnly(), this, m_askReplace,
+                                     m_memo.journal().folder());
     viewer->setWindowFlag(Qt::Window);
     connect(viewer, &VersionViewer::appendRequested, this,
             [this](const QString &text) { takeIn(text, false); });
@@ -188,80 +237,26 @@ void MemoWindow::chooseWrapping()
         m_text1->setWordWrapMode(mode);
 }
 
-void MemoWindow::stopQuietSave()
-{
-    m_quietSave.stop();
-    m_latestSave.stop();
-}
-
 bool MemoWindow::saveAsking()
 {
-    stopQuietSave();
-    const QString memo = m_text1->toPlainText();
-    if (const std::optional<SaveProblem> untold = std::exchange(m_untold, std::nullopt))
-        m_ask(this, *untold);
-    SaveConsent consent;
-    for (;;) {
-        const SaveOutcome problem = saveMemo(memo, consent);
-        if (!problem || problem->isNotice()) {
-            if (problem)
-                m_ask(this, *problem); // only tells: the memo is saved
-            Q_EMIT saved();
-            return true;
-        }
-        switch (m_ask(this, *problem)) {
-        case SaveChoice::Discard:
-            return true;
-        case SaveChoice::SaveAnyway:
-            if (problem->canSaveAnyway()) {
-                consent.allow(problem->kind);
-                continue;
-            }
-            [[fallthrough]];
-        case SaveChoice::KeepEditing:
-            return false;
-        }
-    }
+    commitComposition();
+    return m_memo.settle([this](const SaveProblem &problem) { return m_ask(this, problem); });
 }
 
-void MemoWindow::saveQuietly()
+QStringList MemoWindow::saveForShutdown()
 {
-    stopQuietSave();
-    MemoFile *file = memoFile();
-    const QString memo = m_text1->toPlainText();
-    // Only what can be stored as it is, over nothing the user has not seen; anything else
-    // waits for the closing, which asks.
-    if (!file || !file->isEdited(memo))
-        return;
-    const SaveOutcome problem = saveMemo(memo, {});
-    if (problem && !problem->isNotice())
-        return;
-    if (problem)
-        m_untold = problem;
-    Q_EMIT saved();
-}
-
-QStringList MemoWindow::saveForShutdown(const QString &recoveryFolder)
-{
-    stopQuietSave();
-    MemoFile *file = memoFile();
-    const QString memo = m_text1->toPlainText();
+    commitComposition();
     QStringList report;
-    if (const std::optional<SaveProblem> untold = std::exchange(m_untold, std::nullopt))
-        report.append(QStringLiteral("%1: %2").arg(untold->fileName, describe(*untold)));
-    if (file && file->isEdited(memo) && m_keptAtShutdown != memo) {
-        m_keptAtShutdown = memo;
-        const SaveOutcome problem = saveMemo(memo, {});
-        if (problem && problem->isNotice()) {
-            report.append(QStringLiteral("%1: %2").arg(file->fileName(), describe(*problem)));
-        } else if (problem) {
-            const QString kept = file->writeRecovery(memo, recoveryFolder);
-            report.append(kept.isEmpty()
-                              ? QStringLiteral("%1: %2; the memo could not be kept anywhere: %3")
-                                    .arg(file->fileName(), describe(*problem), memo)
-                              : QStringLiteral("%1: %2; the memo was kept in %3")
-                                    .arg(file->fileName(), describe(*problem), kept));
-        }
+    for (const OpenMemo::QuitNote &note : m_memo.storeForQuit()) {
+        const QString line =
+            QStringLiteral("%1: %2").arg(note.problem.fileName, describe(note.problem));
+        if (!note.keptIn)
+            report.append(line);
+        else if (note.keptIn->isEmpty())
+            report.append(QStringLiteral("%1; the memo could not be kept anywhere: %2")
+                              .arg(line, m_text1->toPlainText()));
+        else
+            report.append(QStringLiteral("%1; the memo was kept in %2").arg(line, *note.keptIn));
     }
     return report;
 }

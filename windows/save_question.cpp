@@ -81,6 +81,61 @@ QString describe(const SaveProblem &problem)
         .arg(problem.fileName, cause(problem.cause, problem.detail));
 }
 
+QString describeUnstoredBriefly(const SaveProblem &problem, bool journaled)
+{
+    QString why;
+    switch (problem.kind) {
+    case SaveProblem::Kind::ChangedElsewhere:
+        why = QStringLiteral("ほかで変更されたため");
+        break;
+    case SaveProblem::Kind::DeletedElsewhere:
+        why = QStringLiteral("ほかで削除されたため");
+        break;
+    case SaveProblem::Kind::Unencodable:
+        why = QStringLiteral("「%1」を保存できないため").arg(problem.detail.left(4));
+        break;
+    case SaveProblem::Kind::UnreadableBytes:
+    case SaveProblem::Kind::ExtraContent:
+        why = QStringLiteral("表示されていない内容があるため");
+        break;
+    case SaveProblem::Kind::CannotWrite:
+    case SaveProblem::Kind::KeptAside:
+    case SaveProblem::Kind::NotDurable:
+        switch (problem.cause) {
+        case FileError::FolderGone:
+            why = QStringLiteral("フォルダーがないため");
+            break;
+        case FileError::DiskFull:
+            why = QStringLiteral("ディスクがいっぱいのため");
+            break;
+        case FileError::ReadOnly:
+            why = QStringLiteral("ディスクが読み取り専用のため");
+            break;
+        case FileError::NoPermission:
+            why = QStringLiteral("書き込む権限がないため");
+            break;
+        case FileError::TooLarge:
+            why = QStringLiteral("大きすぎるため");
+            break;
+        default:
+            why = QStringLiteral("書き込めないため");
+            break;
+        }
+        break;
+    }
+    return journaled ? QStringLiteral("未保存: %1（控えに保存済み）").arg(why)
+                     : QStringLiteral("未保存: %1（控えにも保存できません）").arg(why);
+}
+
+QString describeUnstored(const SaveProblem &problem, bool journaled)
+{
+    const QString kept = journaled ? QStringLiteral("入力した内容は控えに残してあります。")
+                                   : QStringLiteral("入力した内容を控えにも残せませんでした。");
+    return QStringLiteral("この画面の内容はメモのファイルに保存されていません。%1\n%2\n"
+                          "Ctrl+S で保存できます。")
+        .arg(kept, describe(problem));
+}
+
 QString describeLoadFailure(const MemoFile &file)
 {
     QString why;

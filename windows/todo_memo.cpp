@@ -10,8 +10,10 @@
 
 namespace mbp {
 
-Todo::Todo(Clock today, SaveAsker ask, const QString &folder, ReplaceAsker askReplace)
-    : MemoWindow(std::move(ask), QString(), QRect(8, 96, 329, 169), QRect(182, 56, 162, 38)),
+Todo::Todo(Clock today, SaveAsker ask, const QString &folder, ReplaceAsker askReplace,
+           MemoJournal journal, TimerSource *timers)
+    : MemoWindow(std::move(ask), QString(), QRect(8, 96, 329, 169), QRect(182, 56, 162, 38),
+                 QRect(8, 0, 329, 16), std::move(journal), timers),
       m_today(std::move(today)), m_file(folder)
 {
     setObjectName(QStringLiteral("Todo"));
@@ -53,7 +55,7 @@ void Todo::Form_Load()
     if (stored || m_file.loadError() != FileError::None || m_file.isReadOnly())
         showLoaded(stored ? stored->memo : QString());
     else
-        recountVersions();
+        takeUpLoaded();
 }
 
 SaveOutcome Todo::saveMemo(const QString &memo, const SaveConsent &consent)

@@ -13,8 +13,11 @@ class Todo : public MemoWindow {
     Q_OBJECT
 public:
     // folder: where "todo.dat" lies, as an absolute path; empty: the working directory.
+    // What "todo.dat" cannot take is kept in journal; the quiet saves wait on timers
+    // (nullptr: the event loop's).
     explicit Todo(Clock today, SaveAsker ask = askWithMessageBox, const QString &folder = {},
-                  ReplaceAsker askReplace = askReplaceWithMessageBox);
+                  ReplaceAsker askReplace = askReplaceWithMessageBox, MemoJournal journal = {},
+                  TimerSource *timers = nullptr);
 
     // Loads the stored to-do memo; a missing or short file leaves the design contents.
     void Form_Load();

@@ -41,6 +41,8 @@ QString describeVersionKind(VersionKind kind)
         return QStringLiteral("Nextcloud の競合コピー");
     case VersionKind::Dropbox:
         return QStringLiteral("Dropbox の競合コピー");
+    case VersionKind::Journal:
+        return QStringLiteral("入力したまま保存されていなかった内容");
     }
     return QString();
 }
@@ -64,17 +66,17 @@ VersionLine::VersionLine(Qt::Orientation orientation, QWidget *parent) : QWidget
     hide();
 }
 
-void VersionLine::recount(const QString &memoFileName)
+void VersionLine::recount(const QString &memoFileName, const QString &journalFolder)
 {
-    m_count = memoFileName.isEmpty() ? 0 : int(findVersions(memoFileName).size());
+    m_count = memoFileName.isEmpty() ? 0 : int(findVersions(memoFileName, journalFolder).size());
     m_text->setText(QStringLiteral("別の版があります（%1 件）").arg(m_count));
     setVisible(m_count > 0);
 }
 
 VersionViewer::VersionViewer(const QString &memoFileName, bool canTakeIn, QWidget *parent,
-                             ReplaceAsker askReplace)
-    : QDialog(parent), m_memoFileName(memoFileName), m_canTakeIn(canTakeIn),
-      m_askReplace(std::move(askReplace))
+                             ReplaceAsker askReplace, const QString &journalFolder)
+    : QDialog(parent), m_memoFileName(memoFileName), m_journalFolder(journalFolder),
+      m_canTakeIn(canTakeIn), m_askReplace(std::move(askReplace))
 {
     setObjectName(QStringLiteral("VersionViewer"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -127,7 +129,7 @@ VersionViewer::VersionViewer(const QString &memoFileName, bool canTakeIn, QWidge
 
 void VersionViewer::reload()
 {
-    m_versions = findVersions(m_memoFileName);
+    m_versions = findVersions(m_memoFileName, m_journalFolder);
     m_list->clear();
     for (const MemoVersion &v : m_versions)
         m_list->addItem(timeText(v.modified) + QStringLiteral("  ") + describeVersionKind(v.kind));

@@ -26,8 +26,9 @@ class VersionLine : public QWidget {
 public:
     explicit VersionLine(Qt::Orientation orientation, QWidget *parent);
 
-    // Counts the versions of the memo file memoFileName anew; empty: no memo shown.
-    void recount(const QString &memoFileName);
+    // Counts the versions of the memo file memoFileName anew, with its journal in
+    // journalFolder; empty: no memo shown.
+    void recount(const QString &memoFileName, const QString &journalFolder = {});
     int count() const { return m_count; }
 
 Q_SIGNALS:
@@ -45,7 +46,8 @@ class VersionViewer : public QDialog {
     Q_OBJECT
 public:
     VersionViewer(const QString &memoFileName, bool canTakeIn, QWidget *parent,
-                  ReplaceAsker askReplace = askReplaceWithMessageBox);
+                  ReplaceAsker askReplace = askReplaceWithMessageBox,
+                  const QString &journalFolder = {});
 
 Q_SIGNALS:
     void appendRequested(const QString &text);
@@ -59,6 +61,7 @@ private:
     void moveToTrash();
 
     QString m_memoFileName;
+    QString m_journalFolder;
     bool m_canTakeIn;
     ReplaceAsker m_askReplace;
     QList<MemoVersion> m_versions;

@@ -8,6 +8,7 @@ Every case starts the program in a fresh working directory of its own.
 """
 
 import datetime
+import hashlib
 import os
 import shutil
 import signal
@@ -662,8 +663,12 @@ def wait_exit_within(proc, seconds, what):
     check(code == 0, f"the program exited with {code} after {what}")
 
 
-def recovered_file(work, day):
-    return os.path.join(work, f" {day.year}年 {day.month}月 {day.day}日の予定.recovered.txt")
+def journal_file(state, work, day):
+    """Where the program keeps what was typed into day's memo and not stored: in the state
+    folder, apart for each calendar folder (a hash of its absolute path names it)."""
+    folder = hashlib.sha256(os.path.realpath(work).encode("utf-8")).hexdigest()[:32]
+    return os.path.join(state, "mossbirchpad", "journals", folder,
+                        f" {day.year}年 {day.month}月 {day.day}日の予定.journal.txt")
 
 
 def type_unstorable_memo(desktop, proc):
@@ -685,10 +690,10 @@ def type_unstorable_memo(desktop, proc):
                 raise
 
 
-def check_unstorable_memo_kept(work, day):
-    kept = read_bytes(recovered_file(work, day)).decode("utf-8")
+def check_unstorable_memo_kept(desktop, work, day):
+    kept = read_bytes(journal_file(desktop.env["XDG_STATE_HOME"], work, day)).decode("utf-8")
     check(kept.startswith("party 🎉") and set(kept[6:]) == {"🎉"},
-          f"the recovery file holds {kept!r}")
+          f"the journal holds {kept!r}")
 
 
 @case
@@ -705,9 +710,9 @@ def terminate_ends_with_an_unstorable_memo(desktop, prefix, work):
     proc.terminate()
     proc.terminate()
     wait_exit_within(proc, 5, "SIGTERM with an emoji in the memo")
-    kept_files = sorted(name for name in os.listdir(work) if "recovered" in name)
-    check(len(kept_files) == 1, f"the memo was kept in {kept_files}")
-    check_unstorable_memo_kept(work, day)
+    others = sorted(set(os.listdir(work)) - {"mossbirchpad.ini"})
+    check(others == [], f"the calendar folder holds {others}: nothing is kept there")
+    check_unstorable_memo_kept(desktop, work, day)
     check(not os.path.exists(memo_file(work, day)), "the memo file was written with '?' in it")
 
 
@@ -776,13 +781,13 @@ def terminate_ends_while_a_question_is_open(desktop, prefix, work):
                          lambda wid: wid not in (calendar, memo))
     proc.terminate()
     wait_exit_within(proc, 5, "SIGTERM with a question open")
-    check_unstorable_memo_kept(work, day)
+    check_unstorable_memo_kept(desktop, work, day)
 
 
 @case
 def terminate_ends_with_a_memo_changed_elsewhere(desktop, prefix, work):
     """A logout after another program changed the memo file: the program ends within 5 s with
-    status 0, the other version stays in the file and the typed one is kept beside it."""
+    status 0, the other version stays in the file and the typed one is kept in the journal."""
     day = datetime.date.today().replace(day=15)
     path = memo_file(work, day)
     with open(path, "wb") as f:
@@ -803,14 +808,15 @@ def terminate_ends_with_a_memo_changed_elsewhere(desktop, prefix, work):
     wait_exit_within(proc, 5, "SIGTERM with a memo file changed elsewhere")
     stored = read_bytes(path)
     check(stored == elsewhere, f"the memo file holds {stored!r}")
-    kept = read_bytes(recovered_file(work, day)).decode("utf-8")
-    check(kept == "first mine", f"the recovery file holds {kept!r}")
+    kept = read_bytes(journal_file(desktop.env["XDG_STATE_HOME"], work, day)).decode("utf-8")
+    check(kept == "first mine", f"the journal holds {kept!r}")
 
 
 @case
 def folder_made_again_is_used_again(desktop, prefix, work):
     """The calendar's folder is removed and made again at the same path while it runs (a sync
-    tool, a restore from a backup): what is kept at the end goes to the folder made again."""
+    tool, a restore from a backup): the folder made again is the same calendar folder, with
+    the same journal, and the position goes to it."""
     day = datetime.date.today().replace(day=15)
     state = os.path.join(os.path.dirname(work), "state")
     desktop.accessibility()
@@ -826,8 +832,8 @@ def folder_made_again_is_used_again(desktop, prefix, work):
     wait_memo_text(desktop, proc, "first second")
     proc.terminate()
     wait_exit_within(proc, 5, "SIGTERM after the folder was made again")
-    kept = read_bytes(recovered_file(work, day)).decode("utf-8")
-    check(kept == "first second", f"the recovery file holds {kept!r}")
+    kept = read_bytes(journal_file(state, work, day)).decode("utf-8")
+    check(kept == "first second", f"the journal holds {kept!r}")
     check(os.path.exists(os.path.join(work, "mossbirchpad.ini")),
           f"the position was not saved in the folder made again: {sorted(os.listdir(work))}")
 
@@ -835,7 +841,8 @@ def folder_made_again_is_used_again(desktop, prefix, work):
 @case
 def folder_gone_keeps_the_memo_in_the_state_folder(desktop, prefix, work):
     """The calendar's folder is removed for good while a memo is typed: at a logout the text
-    goes whole to the state folder, and standard error names the file it went to."""
+    goes whole to its journal in the state folder, and standard error names the file it went
+    to."""
     day = datetime.date.today().replace(day=15)
     state = os.path.join(os.path.dirname(work), "state")
     desktop.accessibility()
@@ -849,9 +856,9 @@ def folder_gone_keeps_the_memo_in_the_state_folder(desktop, prefix, work):
     proc.terminate()
     wait_exit_within(proc, 5, "SIGTERM with the folder gone")
     errors = proc.stderr.read().decode("utf-8", "replace")
-    kept = os.path.join(state, "mossbirchpad", os.path.basename(recovered_file(work, day)))
+    kept = journal_file(state, work, day)
     check(read_bytes(kept).decode("utf-8") == "dentist 10:00",
-          f"the state folder holds {sorted(os.listdir(os.path.dirname(kept)))}")
+          f"the state folder holds {sorted(os.walk(state))}")
     check(kept in errors, f"standard error does not name {kept}: {errors!r}")
     check(not os.path.exists(work), "the removed folder was made again")
 

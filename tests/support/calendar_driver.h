@@ -3,6 +3,7 @@
 #include "calendar_window.h"
 #include "day_cell_widget.h"
 #include "require.h"
+#include "fake_timers.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -81,11 +82,13 @@ inline bool closeWindow(const QString &name)
 }
 
 // A calendar window on a day of the test's choosing, started and shown as the program starts
-// it. The test moves the clock by setting now.
+// it. The test moves the clock by setting now, and the memo windows' quiet saves through
+// memoTimers.
 struct CalendarDriver {
     explicit CalendarDriver(QDate today, mbp::SaveAsker ask = mbp::askWithMessageBox)
         : now(today), window([this] { return now; }, std::move(ask))
     {
+        window.setMemoTimers(&memoTimers);
         window.Form_Load();
         window.show();
     }
@@ -154,6 +157,7 @@ struct CalendarDriver {
         return true;
     }
 
+    FakeTimers memoTimers;
     QDate now;
     mbp::Main window;
 };

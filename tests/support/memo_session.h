@@ -44,6 +44,8 @@ protected:
                 asked.append(problem);
                 return answers.isEmpty() ? mbp::SaveChoice::KeepEditing : answers.takeFirst();
             });
+        // The journals lie apart from the memos, as in the user's state folder.
+        driver->window.setStateFolder(scratch->filePath(QStringLiteral("state")));
         return &driver->window;
     }
 

@@ -326,23 +326,25 @@ void TestDailyMemo::typedTextReachesTheDiskOnItsOwn()
     QTest::keyClicks(box, QStringLiteral("milk"));
     box->moveCursor(QTextCursor::Left);
     const int cursor = box->textCursor().position();
-    QVERIFY(QTest::qWaitFor([] { return QFile::exists(july12); }, 5000));
+    driver->memoTimers.advanceBy(2500);
     QCOMPARE(fileBytes(july12), QByteArray("\"milk\"\r\n"));
     QCOMPARE(box->textCursor().position(), cursor); // typing goes on where it was
     QVERIFY(asked.isEmpty());
 }
 
 // What cannot be stored as it is, or would overwrite what another program wrote, waits for
-// the closing, which asks; a quiet save never opens a dialog.
+// the closing, which asks; a quiet save never opens a dialog. The journal keeps it meanwhile,
+// and the window says so.
 void TestDailyMemo::quietSaveWaitsWhenItWouldHaveToAsk()
 {
     writeBytes(july12, "\"old\"\r\n");
     calendar();
     doubleClick(12);
     memoBox(windows::dayMemo)->insertPlainText(QStringLiteral(" 🎉"));
-    QTest::qWait(3000); // longer than the quiet save waits
+    driver->memoTimers.advanceBy(3000); // longer than the quiet save waits
     QVERIFY(asked.isEmpty());
     QCOMPARE(fileBytes(july12), QByteArray("\"old\"\r\n"));
+    QVERIFY(topLevel(windows::dayMemo)->findChild<QLabel *>(QStringLiteral("unstoredLine"))->isVisible());
     QVERIFY(!closeWindow(windows::dayMemo));
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].kind, SaveProblem::Kind::Unencodable);
@@ -436,14 +438,16 @@ void TestDailyMemo::shutdownSavesOrKeepsEverything()
     driver->openTodo();
     memoBox(windows::todo)->setPlainText(QStringLiteral("party 🎉"));
 
-    const QStringList report = driver->window.saveForShutdown(QString());
+    const QStringList report = driver->window.saveForShutdown();
     QVERIFY(asked.isEmpty());
     QCOMPARE(fileBytes(july12), QByteArray("\"saved\"\r\n"));
-    // The emoji cannot be stored in code page 932: the memo goes whole to a UTF-8 file instead.
+    // The emoji cannot be stored in code page 932: the memo goes whole to its journal instead,
+    // in UTF-8, apart from the memos.
     QVERIFY(!QFile::exists(stored::todoFile));
-    QCOMPARE(fileBytes(QStringLiteral("todo.recovered.txt")), QStringLiteral("party 🎉").toUtf8());
+    const MemoJournal journal(scratch->filePath(QStringLiteral("state")), scratch->path());
+    QCOMPARE(fileBytes(journal.pathFor(stored::todoFile)), QStringLiteral("party 🎉").toUtf8());
     QCOMPARE(report.size(), 1);
-    QVERIFY(report[0].contains(QStringLiteral("todo.recovered.txt")));
+    QVERIFY2(report[0].contains(journal.pathFor(stored::todoFile)), qPrintable(report[0]));
     QCOMPARE(fileBytes(stored::positionFile), QByteArray("300,450\r\n"));
 }
 

@@ -2,15 +2,18 @@
 #include "fonts.h"
 #include "todo_memo.h"
 
+#include "fake_timers.h"
 #include "file_bytes.h"
 #include "injected_faults.h"
 #include "scratch_folder.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,8 +28,9 @@ const QString july12 = u" 2005年 7月 12日の予定.dat"_s;
 
 } // namespace
 
-// The memo windows on their own: when typed text reaches the disk, what a quit signal keeps,
-// and what the user is shown about a memo that may not or could not be written as usual.
+// The memo windows on their own, showing their open memo: what a quit signal reports, what an
+// input method was composing, and what the user is shown about a memo that may not or could
+// not be written as usual. When typed text reaches the disk is the open memo's own test.
 class TestMemoWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -34,9 +38,15 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void steadyTypingReachesTheDisk();
-    void shutdownKeepsEachMemoOnce_data();
-    void shutdownKeepsEachMemoOnce();
+    void shutdownReportsWhereTheMemoWent_data();
+    void shutdownReportsWhereTheMemoWent();
+    void unstoredMemoSaysWhyOnALineOfItsOwn_data();
+    void unstoredMemoSaysWhyOnALineOfItsOwn();
+    void unstoredTodoSaysWhyApartFromItsFields();
+    void keptTextComesBackAsAVersion();
+    void compositionIsStoredLikeTypedText_data();
+    void compositionIsStoredLikeTypedText();
+    void compositionCommittedDuringDestructionReachesNothing();
     void readOnlyMemoShowsWhy_data();
     void readOnlyMemoShowsWhy();
     void readOnlyDayGivesWayToAWritableOne();
@@ -44,9 +54,10 @@ private Q_SLOTS:
     void noticeOfAQuietSaveIsReportedAtAQuitSignal();
 
 private:
-    std::unique_ptr<DailyMemo> daily();
+    std::unique_ptr<DailyMemo> daily(MemoJournal journal = {});
 
     std::optional<ScratchFolder> scratch;
+    std::unique_ptr<FakeTimers> timers;
     QList<SaveProblem> asked;
 };
 
@@ -55,6 +66,7 @@ void TestMemoWindow::init()
     scratch.emplace();
     QVERIFY(scratch->isReady());
     asked.clear();
+    timers = std::make_unique<FakeTimers>();
 }
 
 void TestMemoWindow::cleanup()
@@ -62,93 +74,232 @@ void TestMemoWindow::cleanup()
     scratch.reset();
 }
 
-std::unique_ptr<DailyMemo> TestMemoWindow::daily()
+std::unique_ptr<DailyMemo> TestMemoWindow::daily(MemoJournal journal)
 {
-    auto memo = std::make_unique<DailyMemo>([this](QWidget *, const SaveProblem &problem) {
-        asked.append(problem);
-        return SaveChoice::Discard;
-    });
+    auto memo = std::make_unique<DailyMemo>(
+        [this](QWidget *, const SaveProblem &problem) {
+            asked.append(problem);
+            return SaveChoice::Discard;
+        },
+        QDir::currentPath(), askReplaceWithMessageBox, std::move(journal), timers.get());
     memo->setAttribute(Qt::WA_DeleteOnClose, false);
     memo->show();
     memo->loadDay(2005, 7, 12);
     return memo;
 }
 
-// Someone typing without a pause for 8 seconds: what was typed up to about 5 seconds ago is
-// on disk while the typing goes on, with no dialog and the cursor where it was.
-void TestMemoWindow::steadyTypingReachesTheDisk()
+void TestMemoWindow::shutdownReportsWhereTheMemoWent_data()
 {
-    const std::unique_ptr<DailyMemo> memo = daily();
-    QPlainTextEdit *box = memo->findChild<QPlainTextEdit *>(u"Text1"_s);
-    box->clear();
-    QElapsedTimer clock;
-    clock.start();
-    QString typed;
-    qint64 firstOnDisk = -1;
-    QString onDisk;
-    while (clock.elapsed() < 8000) {
-        QTest::keyClick(box, Qt::Key_A);
-        typed += u'a';
-        QTest::qWait(200);
-        if (firstOnDisk < 0 && QFileInfo::exists(july12)) {
-            firstOnDisk = clock.elapsed();
-            onDisk = QString::fromLatin1(fileBytes(july12));
-        }
-    }
-    QVERIFY2(firstOnDisk >= 0, "nothing reached the disk during 8 s of typing");
-    QVERIFY2(firstOnDisk <= 6000, qPrintable(u"first save after %1 ms"_s.arg(firstOnDisk)));
-    QCOMPARE(onDisk.left(1), u"\""_s);
-    QVERIFY(typed.startsWith(onDisk.mid(1).chopped(3))); // a prefix of what was typed
-    QVERIFY(onDisk.size() > 4);
-    QCOMPARE(box->textCursor().position(), typed.size());
-    QVERIFY(asked.isEmpty());
+    QTest::addColumn<bool>("withJournal");
+    QTest::newRow("in the journal") << true;
+    QTest::newRow("no journal: next to the memo") << false;
 }
 
-void TestMemoWindow::shutdownKeepsEachMemoOnce_data()
+// A quit signal keeps a memo that cannot be stored, and says where on the standard error.
+void TestMemoWindow::shutdownReportsWhereTheMemoWent()
+{
+    QFETCH(bool, withJournal);
+    const MemoJournal journal =
+        withJournal ? MemoJournal(scratch->filePath(u"state"_s), scratch->path()) : MemoJournal();
+    const std::unique_ptr<DailyMemo> memo = daily(journal);
+    memo->findChild<QPlainTextEdit *>(u"Text1"_s)->setPlainText(u"party 🎉"_s);
+
+    const QStringList report = memo->saveForShutdown();
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(memo->saveForShutdown(), QStringList());
+    const QString kept = withJournal
+                             ? journal.pathFor(july12)
+                             : QDir::current().filePath(u" 2005年 7月 12日の予定.recovered.txt"_s);
+    QCOMPARE(report.size(), 1);
+    QVERIFY2(report[0].contains(u"the memo was kept in "_s + kept), qPrintable(report[0]));
+    QVERIFY2(report[0].contains(u"🎉"_s), qPrintable(report[0])); // why, in the user's words
+    QCOMPARE(fileBytes(kept), u"party 🎉"_s.toUtf8());
+    QVERIFY(!QFileInfo::exists(july12));
+}
+
+void TestMemoWindow::unstoredMemoSaysWhyOnALineOfItsOwn_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("folderGone");
-    QTest::addColumn<QString>("keptIn"); // "here", "state" or "" for the memo file itself
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("why");
 
     // clang-format off
-    QTest::newRow("storable: saved")                     << u"milk"_s    << false << u""_s;
-    QTest::newRow("emoji: next to the memo")             << u"party 🎉"_s << false << u"here"_s;
-    QTest::newRow("folder gone: in the state folder")    << u"milk"_s    << true  << u"state"_s;
+    QTest::newRow("changed elsewhere") << u"mine"_s     << u"changed"_s     << u"ほかで変更"_s;
+    QTest::newRow("emoji")             << u"party 🎉"_s << u""_s            << u"「🎉」"_s;
+    QTest::newRow("folder gone")       << u"mine"_s     << u"folder gone"_s << u"フォルダーがない"_s;
     // clang-format on
 }
 
-// A quit signal keeps each memo, as it is or whole in UTF-8, once: a second signal during
-// the shutdown writes nothing more.
-void TestMemoWindow::shutdownKeepsEachMemoOnce()
+// Once what is shown is not in the memo file, the window says so and why, and that it is kept
+// in the journal, with no dialog; Ctrl+S asks the question that settles it.
+void TestMemoWindow::unstoredMemoSaysWhyOnALineOfItsOwn()
 {
     QFETCH(QString, typed);
-    QFETCH(bool, folderGone);
-    QFETCH(QString, keptIn);
+    QFETCH(QString, trouble);
+    QFETCH(QString, why);
 
     QVERIFY(QDir().mkdir(u"memos"_s));
-    QVERIFY(QDir::setCurrent(u"memos"_s));
-    const QTemporaryDir state;
-    const QString stateFolder = state.filePath(u"mossbirchpad"_s);
-    const std::unique_ptr<DailyMemo> memo = daily();
-    memo->findChild<QPlainTextEdit *>(u"Text1"_s)->setPlainText(typed);
-    if (folderGone)
-        QVERIFY(QDir(scratch->filePath(u"memos"_s)).removeRecursively());
+    const QString folder = scratch->filePath(u"memos"_s);
+    const MemoJournal journal(scratch->filePath(u"state"_s), folder);
+    auto memo = std::make_unique<DailyMemo>(
+        [this](QWidget *, const SaveProblem &problem) {
+            asked.append(problem);
+            return SaveChoice::KeepEditing;
+        },
+        folder, askReplaceWithMessageBox, journal, timers.get());
+    memo->setAttribute(Qt::WA_DeleteOnClose, false);
+    memo->show();
+    memo->loadDay(2005, 7, 12);
+    QLabel *line = memo->findChild<QLabel *>(u"unstoredLine"_s);
+    QVERIFY(line && !line->isVisible());
+    if (trouble == u"changed"_s)
+        writeBytes(folder + u'/' + july12, "\"theirs\"\r\n");
+    if (trouble == u"folder gone"_s)
+        QVERIFY(QDir().rename(folder, scratch->filePath(u"moved"_s)));
+    memo->findChild<QPlainTextEdit *>(u"Text1"_s)->insertPlainText(typed);
+    timers->advanceBy(2500);
 
-    const QStringList firstReport = memo->saveForShutdown(stateFolder);
-    const QStringList second = memo->saveForShutdown(stateFolder);
     QVERIFY(asked.isEmpty());
-    QCOMPARE(second, QStringList());
-    const QString first = firstReport.join(u'\n');
-    const QString recovered = u" 2005年 7月 12日の予定.recovered.txt"_s;
-    if (keptIn.isEmpty()) {
-        QCOMPARE(firstReport, QStringList());
-        QCOMPARE(fileBytes(july12), "\"" + typed.toLatin1() + "\"\r\n");
-        return;
+    QVERIFY(line->isVisible());
+    QVERIFY2(line->text().contains(why), qPrintable(line->text()));
+    QVERIFY2(line->text().contains(u"控え"_s), qPrintable(line->text()));
+    QVERIFY(line->toolTip().contains(u"Ctrl+S"_s));
+    QCOMPARE(fileBytes(journal.pathFor(july12)), typed.toUtf8());
+    // Apart from the version line, which may show at the same time. (A read-only memo, whose
+    // reason has the same place, takes no typing.)
+    QVERIFY(!memo->findChild<QWidget *>(u"versionLine"_s)->geometry().intersects(line->geometry()));
+    QVERIFY(memo->rect().contains(line->geometry()));
+
+    // Shortcuts reach the active window only, as on a desktop.
+    memo->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(memo.get()));
+    QTest::keyClick(memo.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(line->isVisible()); // the user went back to editing: still kept, still said
+}
+
+// The to-do window has its own row for the line, clear of the heading, the date field, the
+// memo box and the version line.
+void TestMemoWindow::unstoredTodoSaysWhyApartFromItsFields()
+{
+    const MemoJournal journal(scratch->filePath(u"state"_s), scratch->path());
+    Todo todo([] { return QDate(2005, 7, 14); },
+              [this](QWidget *, const SaveProblem &problem) {
+                  asked.append(problem);
+                  return SaveChoice::Discard;
+              },
+              QDir::currentPath(), askReplaceWithMessageBox, journal, timers.get());
+    todo.setAttribute(Qt::WA_DeleteOnClose, false);
+    todo.Form_Load();
+    todo.show();
+    todo.findChild<QPlainTextEdit *>(u"Text1"_s)->insertPlainText(u"party 🎉"_s);
+    timers->advanceBy(2500);
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(fileBytes(journal.pathFor(u"todo.dat"_s)), u"party 🎉"_s.toUtf8());
+    const QLabel *line = todo.findChild<QLabel *>(u"unstoredLine"_s);
+    QVERIFY(line->isVisible());
+    QVERIFY2(line->text().contains(u"「🎉」"_s), qPrintable(line->text()));
+    QVERIFY(todo.rect().contains(line->geometry()));
+    for (const QString &other :
+         {u"Label1"_s, u"Label2"_s, u"Text1"_s, u"Text2"_s, u"versionLine"_s}) {
+        const QWidget *w = todo.findChild<QWidget *>(other);
+        QVERIFY2(w && !w->geometry().intersects(line->geometry()), qPrintable(other));
     }
-    const QString kept = keptIn == u"here"_s ? recovered : stateFolder + u'/' + recovered;
-    QVERIFY2(first.contains(kept), qPrintable(first));
-    QCOMPARE(fileBytes(kept), typed.toUtf8());
-    QCOMPARE(QDir(QFileInfo(kept).path()).entryList({u"*.recovered*"_s}).size(), 1);
+}
+
+// What a crash left in the journal shows, without a question, as another version of the
+// memo, described as typed and not stored, and can be taken into the memo.
+void TestMemoWindow::keptTextComesBackAsAVersion()
+{
+    writeBytes(july12, "\"stored\"\r\n");
+    const MemoJournal journal(scratch->filePath(u"state"_s), scratch->path());
+    QVERIFY(journal.write(QDir::current().filePath(july12), u"typed 🎉"_s).ok());
+    const std::unique_ptr<DailyMemo> memo = daily(journal);
+    QPlainTextEdit *box = memo->findChild<QPlainTextEdit *>(u"Text1"_s);
+    QCOMPARE(box->toPlainText(), u"stored"_s);
+    QVERIFY(asked.isEmpty());
+    QVERIFY(memo->findChild<QWidget *>(u"versionLine"_s)->isVisible());
+    QVERIFY(memo->findChild<QLabel *>(u"versionCount"_s)->text().contains(u"1 件"_s));
+
+    QTest::mouseClick(memo->findChild<QPushButton *>(u"showVersions"_s), Qt::LeftButton);
+    auto *viewer = memo->findChild<QWidget *>(u"VersionViewer"_s);
+    QVERIFY(viewer);
+    const QListWidget *list = viewer->findChild<QListWidget *>(u"versions"_s);
+    QCOMPARE(list->count(), 1);
+    QVERIFY2(list->item(0)->text().contains(u"保存されていなかった"_s),
+             qPrintable(list->item(0)->text()));
+    QCOMPARE(viewer->findChild<QPlainTextEdit *>(u"versionText"_s)->toPlainText(), u"typed 🎉"_s);
+    QTest::mouseClick(viewer->findChild<QPushButton *>(u"appendVersion"_s), Qt::LeftButton);
+    QCOMPARE(box->toPlainText(), u"stored\ntyped 🎉"_s);
+}
+
+void TestMemoWindow::compositionIsStoredLikeTypedText_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("closing the window") << u"close"_s;
+    QTest::newRow("switching the day") << u"switch"_s;
+    QTest::newRow("a quit signal") << u"quit"_s;
+}
+
+// What an input method is still composing is stored as if it had been typed, also with an
+// input method that would drop it.
+void TestMemoWindow::compositionIsStoredLikeTypedText()
+{
+    QFETCH(QString, how);
+    const std::unique_ptr<DailyMemo> memo = daily();
+    QPlainTextEdit *box = memo->findChild<QPlainTextEdit *>(u"Text1"_s);
+    QTest::keyClicks(box, u"to "_s);
+    QInputMethodEvent composing(u"にほん"_s, {});
+    QCoreApplication::sendEvent(box, &composing);
+    QCOMPARE(box->toPlainText(), u"to "_s); // not typed yet
+
+    if (how == u"close"_s)
+        QVERIFY(memo->close());
+    else if (how == u"switch"_s)
+        QVERIFY(memo->loadDay(2005, 7, 13));
+    else
+        QCOMPARE(memo->saveForShutdown(), QStringList());
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(fileBytes(july12), QByteArray("\"to \x82\xC9\x82\xD9\x82\xF1\"\r\n")); // に ほ ん
+}
+
+namespace {
+
+// What an input method does when the widget that holds its composition loses the focus:
+// it commits the composition.
+class CommitsAtFocusOut : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusOut) {
+            QInputMethodEvent commit;
+            commit.setCommitString(u"にほん"_s);
+            QCoreApplication::sendEvent(watched, &commit);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// A window being destroyed loses the focus after its own parts are gone; the input method's
+// commit that follows must reach none of them.
+void TestMemoWindow::compositionCommittedDuringDestructionReachesNothing()
+{
+    std::unique_ptr<DailyMemo> memo = daily();
+    memo->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(memo.get()));
+    QPlainTextEdit *box = memo->findChild<QPlainTextEdit *>(u"Text1"_s);
+    QVERIFY(box->hasFocus());
+    CommitsAtFocusOut inputMethod;
+    box->installEventFilter(&inputMethod);
+    bool changedDuringDestruction = false;
+    QObject::connect(box, &QPlainTextEdit::textChanged, box,
+                     [&changedDuringDestruction] { changedDuringDestruction = true; });
+    memo.reset();
+    QVERIFY(changedDuringDestruction); // the commit did arrive, and harmed nothing
+    timers->advanceBy(6000);
+    QVERIFY(!QFileInfo::exists(july12));
 }
 
 void TestMemoWindow::readOnlyMemoShowsWhy_data()
@@ -211,7 +362,8 @@ void TestMemoWindow::noticeOfAQuietSaveIsShownAtTheClosing()
     const std::unique_ptr<DailyMemo> memo = daily();
     QTest::keyClick(memo->findChild<QPlainTextEdit *>(u"Text1"_s), Qt::Key_B);
     failNextDirectorySync = true;
-    QVERIFY(QTest::qWaitFor([] { return !failNextDirectorySync; }, 8000));
+    timers->advanceBy(2500);
+    QVERIFY(!failNextDirectorySync);
     QCOMPARE(fileBytes(july12), QByteArray("\"ba\"\r\n"));
     QVERIFY(asked.isEmpty());
 
@@ -228,10 +380,11 @@ void TestMemoWindow::noticeOfAQuietSaveIsReportedAtAQuitSignal()
     QPlainTextEdit *box = memo->findChild<QPlainTextEdit *>(u"Text1"_s);
     QTest::keyClick(box, Qt::Key_B);
     failNextDirectorySync = true;
-    QVERIFY(QTest::qWaitFor([] { return !failNextDirectorySync; }, 8000));
+    timers->advanceBy(2500);
+    QVERIFY(!failNextDirectorySync);
     box->insertPlainText(u" 🎉"_s);
 
-    const QStringList report = memo->saveForShutdown(QString());
+    const QStringList report = memo->saveForShutdown();
     QVERIFY(asked.isEmpty());
     QCOMPARE(report.size(), 2);
     QVERIFY2(report[0].contains(u"保存しましたが"_s), qPrintable(report[0]));
