@@ -17,6 +17,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
     # The eras of the Japanese calendar, and the memo tool's iCalendar export.
     libicu-dev libical-dev
+    # The sun and the moon of the Japanese almanac (旧暦, 六曜, 二十四節気).
+    libnova-dev
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
 )
 for option in "$@"; do
@@ -32,7 +34,9 @@ for option in "$@"; do
                    syncthing iproute2
                    # Today's memo as a notification goes to a real notification server, and
                    # the memo tool's iCalendar export is read back by an independent parser.
-                   dunst python3-icalendar)
+                   dunst python3-icalendar
+                   # The almanac's new moons and solar terms are checked against PyEphem.
+                   python3-ephem)
         ;;
     --package)
         # dpkg-buildpackage builds the source and binary package from debian/ with
