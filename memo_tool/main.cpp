@@ -1,5 +1,6 @@
 // mossbirchpad-memos: the calendar's memos on the terminal. It reads the calendar's folder
 // and writes only to standard output or to the file it is given.
+#include "day_command.h"
 #include "ical_export.h"
 #include "memo_archive.h"
 #include "memo_listing.h"
@@ -26,6 +27,8 @@ Commands:
   export --ics FILE|-         all memos as iCalendar: an all-day event per day, the
                               to-do memo as a task
   export --text FILE|-        all memos as one UTF-8 text file
+  day [YYYY-MM-DD]            the day (today by default) with its era year, 旧暦 date,
+                              六曜, solar term and holiday, on one line
 
 Options:
   --dir DIR    the calendar's folder (default: $XDG_DATA_HOME/mossbirchpad, or
@@ -150,6 +153,8 @@ int main(int argc, char *argv[])
     if (arguments.isEmpty())
         return wrongCommandLine(QStringLiteral("no command given"));
     const QString command = arguments.takeFirst();
+    if (command == QStringLiteral("day"))
+        return mbp::dayCommand(arguments, QDate::currentDate());
 
     QDate from, to;
     if (command == QStringLiteral("list")) {
