@@ -114,6 +114,7 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
             unitRect(30 + 195 * MonthGrid::column(n), 150 + 150 * MonthGrid::row(n), 200, 150));
         cell->setTextColour(toColour(weekdayColour(MonthGrid::column(n))));
         connect(cell, &DayCellWidget::doubleClicked, this, [this, n] { Text_dblclick(n); });
+        cell->setLineOnRequest([this](QDate day) { return m_almanac.text(day); });
         m_cells[n - 1] = cell;
     }
 
@@ -374,9 +375,11 @@ void Main::calender(int y, int m)
     for (int n = 1; n <= MonthGrid::CellCount; ++n) {
         const DayCell &from = grid.cell(n);
         DayCellWidget *cell = m_cells[n - 1];
+        const int d = dayOfCell(from.text);
         cell->setText(from.text);
+        cell->setDay(d == 0 ? QDate() : QDate(y, m, d));
         cell->setTextColour(toColour(from.colour));
-        const QString memo = memos.value(dayOfCell(from.text));
+        const QString memo = memos.value(d);
         cell->setMemoMark(!memo.isEmpty());
         const int versionCount = from.text.isEmpty() ? 0 : versions.value(from.text.toInt());
         cell->setVersionCount(versionCount);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "almanac.h"
 #include "clock.h"
 #include "japanese_era.h"
 #include "memo_overview.h"
@@ -101,6 +102,7 @@ private:
     WindowPositionFile m_positionFile;
     MemoOverview m_memos;
     JapaneseEra m_eras;
+    Almanac m_almanac; // of the shown month, for the day cells' tooltips, when asked
     QDate m_drawnOn; // the clock's day at the last draw
     WheelNotches m_wheel;
     QTimer *m_todayCheck;

@@ -1,5 +1,7 @@
 #include "day_cell_widget.h"
 
+#include "tooltip_line.h"
+
 #include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,6 +21,11 @@ public:
     {
     }
 
+    QString text(QAccessible::Text t) const override
+    {
+        const QString text = QAccessibleWidget::text(t);
+        return t == QAccessible::Description ? withLine(text, cell()->lineOnRequest()) : text;
+    }
     QStringList actionNames() const override
     {
         return showsDay() ? QStringList{pressAction()} : QStringList();
@@ -98,6 +105,18 @@ void DayCellWidget::setVersionCount(int count)
         return;
     m_versions = count;
     update();
+}
+
+void DayCellWidget::setLineOnRequest(std::function<QString(QDate)> line)
+{
+    if (!m_line)
+        addToolTipLine(this, [this] { return lineOnRequest(); });
+    m_line = std::move(line);
+}
+
+QString DayCellWidget::lineOnRequest() const
+{
+    return m_line && m_day.isValid() ? m_line(m_day) : QString();
 }
 
 void DayCellWidget::paintEvent(QPaintEvent *)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QDate>
 #include <QWidget>
+
+#include <functional>
 
 namespace mbp {
 
@@ -27,6 +30,14 @@ public:
     int versionCount() const { return m_versions; }
     void setVersionCount(int count);
     static QColor versionMarkColour() { return QColor(255, 128, 0); }
+    // The day the cell shows; invalid where it shows none.
+    QDate day() const { return m_day; }
+    void setDay(QDate day) { m_day = day; }
+    // A last line for the tooltip and the spoken description, which line works out for the
+    // cell's day only when one of them is asked for: the day's almanac costs milliseconds
+    // that a draw has no room for.
+    void setLineOnRequest(std::function<QString(QDate)> line);
+    QString lineOnRequest() const;
 
 Q_SIGNALS:
     void doubleClicked();
@@ -40,6 +51,8 @@ private:
     QColor m_colour = Qt::black;
     bool m_memoMark = false;
     int m_versions = 0;
+    QDate m_day;
+    std::function<QString(QDate)> m_line;
 };
 
 } // namespace mbp
