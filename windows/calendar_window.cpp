@@ -114,7 +114,13 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
             unitRect(30 + 195 * MonthGrid::column(n), 150 + 150 * MonthGrid::row(n), 200, 150));
         cell->setTextColour(toColour(weekdayColour(MonthGrid::column(n))));
         connect(cell, &DayCellWidget::doubleClicked, this, [this, n] { Text_dblclick(n); });
-        cell->setLineOnRequest([this](QDate day) { return m_almanac.text(day); });
+        // The day is read back from the cell and the shown month when asked: a draw pays
+        // nothing for it.
+        cell->setLineOnRequest([this, cell] {
+            const int d = dayOfCell(cell->text());
+            const auto [y, m] = readDisplayedMonth(m_label2->text());
+            return d == 0 ? QString() : m_almanac.text(QDate(y, m, d));
+        });
         m_cells[n - 1] = cell;
     }
 
@@ -375,11 +381,9 @@ void Main::calender(int y, int m)
     for (int n = 1; n <= MonthGrid::CellCount; ++n) {
         const DayCell &from = grid.cell(n);
         DayCellWidget *cell = m_cells[n - 1];
-        const int d = dayOfCell(from.text);
         cell->setText(from.text);
-        cell->setDay(d == 0 ? QDate() : QDate(y, m, d));
         cell->setTextColour(toColour(from.colour));
-        const QString memo = memos.value(d);
+        const QString memo = memos.value(dayOfCell(from.text));
         cell->setMemoMark(!memo.isEmpty());
         const int versionCount = from.text.isEmpty() ? 0 : versions.value(from.text.toInt());
         cell->setVersionCount(versionCount);

@@ -3,6 +3,7 @@
 #include "tooltip_line.h"
 
 #include <QAccessibleWidget>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -107,16 +108,12 @@ void DayCellWidget::setVersionCount(int count)
     update();
 }
 
-void DayCellWidget::setLineOnRequest(std::function<QString(QDate)> line)
+// Here rather than in an event filter, which every event of every cell would pass through.
+bool DayCellWidget::event(QEvent *event)
 {
-    if (!m_line)
-        addToolTipLine(this, [this] { return lineOnRequest(); });
-    m_line = std::move(line);
-}
-
-QString DayCellWidget::lineOnRequest() const
-{
-    return m_line && m_day.isValid() ? m_line(m_day) : QString();
+    if (event->type() == QEvent::ToolTip)
+        return showToolTip(this, static_cast<QHelpEvent *>(event), lineOnRequest());
+    return QWidget::event(event);
 }
 
 void DayCellWidget::paintEvent(QPaintEvent *)

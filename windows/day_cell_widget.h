@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QDate>
 #include <QWidget>
 
 #include <functional>
@@ -30,19 +29,17 @@ public:
     int versionCount() const { return m_versions; }
     void setVersionCount(int count);
     static QColor versionMarkColour() { return QColor(255, 128, 0); }
-    // The day the cell shows; invalid where it shows none.
-    QDate day() const { return m_day; }
-    void setDay(QDate day) { m_day = day; }
-    // A last line for the tooltip and the spoken description, which line works out for the
-    // cell's day only when one of them is asked for: the day's almanac costs milliseconds
-    // that a draw has no room for.
-    void setLineOnRequest(std::function<QString(QDate)> line);
-    QString lineOnRequest() const;
+    // A last line for the tooltip and the spoken description, which line works out only when
+    // one of them is asked for: the day's almanac costs milliseconds that a draw has no room
+    // for.
+    void setLineOnRequest(std::function<QString()> line) { m_line = std::move(line); }
+    QString lineOnRequest() const { return m_line ? m_line() : QString(); }
 
 Q_SIGNALS:
     void doubleClicked();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
@@ -51,8 +48,7 @@ private:
     QColor m_colour = Qt::black;
     bool m_memoMark = false;
     int m_versions = 0;
-    QDate m_day;
-    std::function<QString(QDate)> m_line;
+    std::function<QString()> m_line;
 };
 
 } // namespace mbp

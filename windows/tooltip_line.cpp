@@ -21,14 +21,7 @@ protected:
     {
         if (watched != m_widget || event->type() != QEvent::ToolTip)
             return false;
-        const QString tip = withLine(m_widget->toolTip(), m_line());
-        if (tip.isEmpty()) {
-            QToolTip::hideText();
-            event->ignore();
-        } else {
-            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), tip, m_widget);
-        }
-        return true;
+        return showToolTip(m_widget, static_cast<QHelpEvent *>(event), m_line());
     }
 
 private:
@@ -43,6 +36,18 @@ QString withLine(const QString &text, const QString &line)
     if (text.isEmpty() || line.isEmpty())
         return text + line;
     return text + u'\n' + line;
+}
+
+bool showToolTip(QWidget *widget, QHelpEvent *help, const QString &line)
+{
+    const QString tip = withLine(widget->toolTip(), line);
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        help->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, widget);
+    }
+    return true;
 }
 
 void addToolTipLine(QWidget *widget, std::function<QString()> line)
