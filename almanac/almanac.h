@@ -57,9 +57,9 @@ private:
     // The months from the one holding the winter solstice of year y up to the one holding the
     // next: 12 or 13 of them.
     struct SolsticeYear {
-        QList<QDate> starts;      // one more than the months: the next solstice month's start
+        QList<QDate> starts;       // one more than the months: the next solstice month's start
         QList<int> principalTerms; // how many each month holds
-        bool ambiguous = false;   // not exactly one leap month's worth of months without one
+        bool ambiguous = false;    // not exactly one leap month's worth of months without one
     };
 
     SolsticeYear solsticeYear(int y);

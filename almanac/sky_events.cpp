@@ -78,8 +78,7 @@ double sunLongitude(JulianDayUt instant)
     ln_nutation nutation;
     ln_get_nutation(jde, &nutation);
     const ln_lnlat_posn place{geometric.L, geometric.B};
-    return longitudeOfDate(place, jde) + nutation.longitude -
-           20.4898 * Arcseconds / geometric.R;
+    return longitudeOfDate(place, jde) + nutation.longitude - 20.4898 * Arcseconds / geometric.R;
 }
 
 // The moon's longitude from the sun's, both apparent. Nutation moves both alike.
@@ -103,8 +102,7 @@ double degreesFrom(double a, double b)
 
 // Newton's steps with a fixed mean rate: the true rate differs from it by a few per cent for
 // the sun and a fifth for the moon, so each step gains one or two digits.
-template <typename Offset>
-JulianDayUt solve(JulianDayUt guess, double degreesPerDay, Offset offset)
+template <typename Offset> JulianDayUt solve(JulianDayUt guess, double degreesPerDay, Offset offset)
 {
     constexpr double Tolerance = 1e-7; // degrees: well under a second for either body
     JulianDayUt t = guess;

@@ -40,16 +40,15 @@ int dayCommand(const QStringList &arguments, QDate today)
     if (arguments.size() > 1 ||
         (arguments.size() == 1 &&
          !(date = QDate::fromString(arguments[0], QStringLiteral("yyyy-MM-dd"))).isValid())) {
-        std::fprintf(stderr,
-                     "mossbirchpad-memos: day takes one date, YYYY-MM-DD\n"
-                     "Try 'mossbirchpad-memos --help'.\n");
+        std::fprintf(stderr, "mossbirchpad-memos: day takes one date, YYYY-MM-DD\n"
+                             "Try 'mossbirchpad-memos --help'.\n");
         return 2;
     }
     JapaneseEra eras;
     Almanac almanac;
     const QByteArray line = (dayLine(date, eras, almanac) + u'\n').toUtf8();
-    const bool written = std::fwrite(line.constData(), 1, size_t(line.size()), stdout) ==
-                         size_t(line.size());
+    const bool written =
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout) == size_t(line.size());
     if (std::fflush(stdout) != 0 || !written) {
         std::fputs("mossbirchpad-memos: cannot write to standard output\n", stderr);
         return 1;
