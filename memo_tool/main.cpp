@@ -1,5 +1,6 @@
 // mossbirchpad-memos: the calendar's memos on the terminal. It reads the calendar's folder
 // and writes only to standard output or to the file it is given; import alone adds memos.
+#include "day_command.h"
 #include "ical_export.h"
 #include "ical_import.h"
 #include "memo_archive.h"
@@ -37,6 +38,8 @@ Commands:
                               the events, tasks and journal entries of an iCalendar
                               file as day memos, repeating ones within FROM..TO; a day
                               with another memo gets the import as a version of it
+  day [YYYY-MM-DD]            the day (today by default) with its era year, 旧暦 date,
+                              六曜, solar term and holiday, on one line
 
 Options:
   --dir DIR    the calendar's folder (default: $XDG_DATA_HOME/mossbirchpad, or
@@ -300,10 +303,17 @@ int importIcs(const Invocation &call)
 }
 
 // Every command, in one place: its name, what it does, and the options that belong to it.
+// A day's almanac, today's by default: it needs no calendar folder.
+int day(const Invocation &invocation)
+{
+    return mbp::dayCommand(invocation.arguments, QDate::currentDate());
+}
+
 struct Command {
     QString name;
     int (*run)(const Invocation &);
     QStringList options;
+    bool readsFolder = true;
 };
 
 const QList<Command> &commands()
@@ -315,6 +325,7 @@ const QList<Command> &commands()
         {QStringLiteral("import"),
          importIcs,
          {QStringLiteral("ics"), QStringLiteral("from"), QStringLiteral("to")}},
+        {QStringLiteral("day"), day, {}, false},
     };
     return all;
 }
@@ -368,6 +379,8 @@ int main(int argc, char *argv[])
                 QStringLiteral("--%1 does not belong to %2").arg(longName, command->name));
     }
 
+    if (!command->readsFolder)
+        return command->run({QString(), positional, parser});
     const QString folder =
         parser.isSet(QStringLiteral("dir")) ? parser.value(QStringLiteral("dir")) : defaultFolder();
     const QFileInfo folderInfo(folder);

@@ -50,7 +50,9 @@ for option in "$@"; do
                    dunst python3-icalendar
                    # tests/e2e/input_method_test.py: Japanese through fcitx5 and mozc, on a
                    # session bus of its own, run as another user with setpriv (util-linux).
-                   fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus-daemon dbus-bin util-linux)
+                   fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus-daemon dbus-bin util-linux
+                   # The almanac's new moons and solar terms are checked against PyEphem.
+                   python3-ephem)
         ;;
     --package)
         # dpkg-buildpackage builds the source and binary package from debian/ with

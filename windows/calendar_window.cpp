@@ -115,6 +115,13 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
             unitRect(30 + 195 * MonthGrid::column(n), 150 + 150 * MonthGrid::row(n), 200, 150));
         cell->setTextColour(toColour(weekdayColour(MonthGrid::column(n))));
         connect(cell, &DayCellWidget::doubleClicked, this, [this, n] { Text_dblclick(n); });
+        // The day is read back from the cell and the shown month when asked: a draw pays
+        // nothing for it.
+        cell->setLineOnRequest([this, cell] {
+            const int d = dayOfCell(cell->text());
+            const auto [y, m] = readDisplayedMonth(m_label2->text());
+            return d == 0 ? QString() : m_almanac.text(QDate(y, m, d));
+        });
         m_cells[n - 1] = cell;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "almanac.h"
 #include "clock.h"
 #include "japanese_era.h"
 #include "memo_journal.h"
@@ -113,6 +114,7 @@ private:
     WindowPositionFile m_positionFile;
     MemoOverview m_memos;
     JapaneseEra m_eras;
+    Almanac m_almanac; // of the shown month, for the day cells' tooltips, when asked
     QDate m_drawnOn; // the clock's day at the last draw
     bool m_versionsShown = false; // false until the start-up's second half
     WheelNotches m_wheel;

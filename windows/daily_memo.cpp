@@ -2,6 +2,7 @@
 
 #include "fonts.h"
 #include "screen_fit.h"
+#include "tooltip_line.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -24,6 +25,7 @@ DailyMemo::DailyMemo(SaveAsker ask, QString folder, ReplaceAsker askReplace, Mem
     m_label1->setFont(designFont(QStringLiteral("ＭＳ Ｐゴシック"), 14.25));
     m_label1->setAlignment(Qt::AlignCenter);
     m_label1->setGeometry(41, 12, 319, 36);
+    addToolTipLine(m_label1, [this] { return m_almanac.text(m_day); });
     showVersionsAt(QRect(47, 222, 311, 26), Qt::Horizontal, std::move(askReplace));
 }
 
@@ -32,6 +34,7 @@ bool DailyMemo::loadDay(int y, int m, int d)
     if (m_file && !saveAsking())
         return false;
     m_file.emplace(y, m, d, m_folder);
+    m_day = QDate(y, m, d);
     m_label1->setText(m_file->title());
     // The heading keeps the stored title; the weekday and the era come with it on request.
     const QString date = dateWithEra(m_eras, QDate(y, m, d));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "almanac.h"
 #include "daily_memo_file.h"
 #include "japanese_era.h"
 #include "memo_window.h"
@@ -34,6 +35,8 @@ protected:
 private:
     QLabel *m_label1;
     JapaneseEra m_eras;
+    Almanac m_almanac;
+    QDate m_day;
     QString m_folder;
     std::optional<DailyMemoFile> m_file; // the day shown; none before the first loadDay
 };

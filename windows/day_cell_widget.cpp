@@ -1,6 +1,9 @@
 #include "day_cell_widget.h"
 
+#include "tooltip_line.h"
+
 #include <QAccessibleWidget>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -19,6 +22,11 @@ public:
     {
     }
 
+    QString text(QAccessible::Text t) const override
+    {
+        const QString text = QAccessibleWidget::text(t);
+        return t == QAccessible::Description ? withLine(text, cell()->lineOnRequest()) : text;
+    }
     QStringList actionNames() const override
     {
         return showsDay() ? QStringList{pressAction()} : QStringList();
@@ -98,6 +106,14 @@ void DayCellWidget::setVersionCount(int count)
         return;
     m_versions = count;
     update();
+}
+
+// Here rather than in an event filter, which every event of every cell would pass through.
+bool DayCellWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip)
+        return showToolTip(this, static_cast<QHelpEvent *>(event), lineOnRequest());
+    return QWidget::event(event);
 }
 
 void DayCellWidget::paintEvent(QPaintEvent *)

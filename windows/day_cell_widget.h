@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
+
 namespace mbp {
 
 // One day cell of the calendar: a borderless, read-only, centred text of at most two
@@ -27,11 +29,17 @@ public:
     int versionCount() const { return m_versions; }
     void setVersionCount(int count);
     static QColor versionMarkColour() { return QColor(255, 128, 0); }
+    // A last line for the tooltip and the spoken description, which line works out only when
+    // one of them is asked for: the day's almanac costs milliseconds that a draw has no room
+    // for.
+    void setLineOnRequest(std::function<QString()> line) { m_line = std::move(line); }
+    QString lineOnRequest() const { return m_line ? m_line() : QString(); }
 
 Q_SIGNALS:
     void doubleClicked();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
@@ -40,6 +48,7 @@ private:
     QColor m_colour = Qt::black;
     bool m_memoMark = false;
     int m_versions = 0;
+    std::function<QString()> m_line;
 };
 
 } // namespace mbp

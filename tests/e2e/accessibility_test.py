@@ -234,7 +234,10 @@ def check_calendar(program, cwd, env):
         for cell in holidays:
             date, holiday = cell.name.split(" ", 1)
             assert date.startswith(f"{shown.month}月"), cell.name
-            assert cell.description == holiday, (cell.name, cell.description)
+            # The holiday's name, then the day's almanac: its 旧暦 date and 六曜.
+            lines = cell.description.split("\n")
+            assert lines[0] == holiday and lines[-1].startswith("旧暦"), \
+                (cell.name, cell.description)
     finally:
         proc.terminate()
         proc.wait(timeout=10)

@@ -562,8 +562,9 @@ void TestCalendarWindow::memoMarks()
     QCOMPARE(c.day(day)->hasMemoMark(), marked);
     QCOMPARE(c.day(day)->toolTip(), tip);
     QCOMPARE(c.day(day)->textColour(), colour);
+    // The spoken description says the tooltip, then the day's almanac on a last line.
     QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(c.day(day));
-    QCOMPARE(spoken->text(QAccessible::Description), tip);
+    QCOMPARE(spoken->text(QAccessible::Description).section(u'\n', 0, -2), tip);
     int marks = 0;
     for (int n = 1; n <= cellCount; ++n)
         marks += c.cell(n)->hasMemoMark();

@@ -149,7 +149,7 @@ void TestEraTexts::headerTooltipShowsUnderThePointer_data()
     // clang-format off
     QTest::newRow("over the header's letters")       << QPoint(40, 4)  << "2026年12月（令和8年）";
     QTest::newRow("over the header's right end")     << QPoint(90, 6)  << "2026年12月（令和8年）";
-    QTest::newRow("over a plain day below")          << QPoint(37, 25) << "";
+    QTest::newRow("over a plain day below: its own") << QPoint(37, 25) << "旧暦11月1日 大安";
     // clang-format on
 }
 
