@@ -15,6 +15,8 @@ usage="usage: $0 [--tests] [--package] [--fuzz]"
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
+    # The line diff and merge of a memo's versions (header-only).
+    libdtl-dev
     # The eras of the Japanese calendar, and the memo tool's iCalendar export.
     libicu-dev libical-dev
     fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation
