@@ -43,6 +43,12 @@ template <typename T> T *in(const QString &window, const QString &name)
     return w ? w->findChild<T *>(name) : nullptr;
 }
 
+// The viewer's lines for a version with text against the memo "mine".
+QString againstMine(const QString &text)
+{
+    return u"- mine\n+ "_s + text.split(u'\n').join(u"\n+ "_s);
+}
+
 int pixelsOfColour(const QImage &image, const QColor &colour)
 {
     int n = 0;
@@ -68,6 +74,10 @@ private Q_SLOTS:
     void versionArrivingIsMarkedWithoutAction();
     void takingAVersionIn_data();
     void takingAVersionIn();
+    void diffIsMarkedBeyondColour();
+    void diffFollowsTheMemo();
+    void takeInIsOneUndoStep();
+    void ownConflictCopyIsMergedThreeWay();
     void versionsCloseWhenAnotherDayIsShown();
     void removedVersionGoesToTheTrash();
     void todoShowsItsVersions();
@@ -145,7 +155,7 @@ void TestMemoVersionsWindow::everyKindIsShown()
     QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
     QVERIFY(topLevel(u"VersionViewer"_s));
     auto *shown = in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s);
-    QCOMPARE(shown->toPlainText(), text);
+    QCOMPARE(shown->toPlainText(), againstMine(text));
     QVERIFY(shown->isReadOnly());
     const QString about = in<QLabel>(u"VersionViewer"_s, u"versionFile"_s)->text();
     QVERIFY2(about.contains(name), qPrintable(about));
@@ -202,7 +212,7 @@ void TestMemoVersionsWindow::takingAVersionIn_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QString>("memo");
-    QTest::newRow("appended") << u"appendVersion"_s << false << u"mine\ntheirs\nmore"_s;
+    QTest::newRow("taken in") << u"takeInVersion"_s << false << u"mine\ntheirs\nmore"_s;
     QTest::newRow("replaced, asked and allowed") << u"replaceWithVersion"_s << true << u"theirs\nmore"_s;
     QTest::newRow("replaced, asked and refused") << u"replaceWithVersion"_s << false << u"mine"_s;
 }
@@ -225,6 +235,84 @@ void TestMemoVersionsWindow::takingAVersionIn()
     const QByteArray stored = "\"" + memo.toUtf8().replace("\n", "\r\n") + "\"\r\n";
     QTRY_COMPARE_WITH_TIMEOUT(fileBytes(july12), stored, 5000);
     QCOMPARE(fileBytes(stem12 + u".conflict.dat"_s), QByteArray("\"theirs\r\nmore\"\r\n"));
+}
+
+// A line only in the version or only in the memo is told by a sign at its start and in the
+// description a screen reader speaks, not by its colour alone.
+void TestMemoVersionsWindow::diffIsMarkedBeyondColour()
+{
+    writeBytes(july12, "\"a\r\nb\r\nc\"\r\n");
+    writeBytes(stem12 + u".conflict.dat"_s, "\"a\r\nX\r\nc\r\nd\"\r\n");
+    openDay12();
+    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    auto *shown = in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s);
+    QCOMPARE(shown->toPlainText(), u"  a\n- b\n+ X\n  c\n+ d"_s);
+    QVERIFY2(shown->accessibleDescription().contains(u"この版だけの行「+」2 行、メモだけの行「-」1 行"_s),
+             qPrintable(shown->accessibleDescription()));
+    QCOMPARE(shown->extraSelections().size(), 3);
+}
+
+void TestMemoVersionsWindow::diffFollowsTheMemo()
+{
+    writeBytes(july12, storedMine);
+    writeBytes(stem12 + u".conflict.dat"_s, "\"mine\r\nmore\"\r\n");
+    openDay12();
+    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    auto *shown = in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s);
+    QCOMPARE(shown->toPlainText(), u"  mine\n+ more"_s);
+    in<QPlainTextEdit>(u"DailyMemo"_s, u"Text1"_s)->appendPlainText(u"more"_s);
+    QTRY_COMPARE(shown->toPlainText(), u"  mine\n  more"_s);
+    QVERIFY(shown->accessibleDescription().startsWith(u"メモと同じ内容です。"_s));
+}
+
+// Alt+A brings in only what the memo lacks, at its place, and Ctrl+Z in the memo takes it back.
+void TestMemoVersionsWindow::takeInIsOneUndoStep()
+{
+    writeBytes(july12, "\"one\r\ntwo\r\n\"\r\n");
+    writeBytes(stem12 + u".sync-conflict-20050712-093000-ABCDEF7.dat"_s,
+               "\"one\r\nnew\r\ntwo\r\nlast\"\r\n");
+    openDay12();
+    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    auto *viewer = topLevel(u"VersionViewer"_s);
+    QVERIFY(QTest::qWaitForWindowActive(viewer));
+    QTest::keyClick(viewer, Qt::Key_A, Qt::AltModifier);
+    auto *box = in<QPlainTextEdit>(u"DailyMemo"_s, u"Text1"_s);
+    // A button's key presses it as a click would, a moment later.
+    QTRY_COMPARE(box->toPlainText(), u"one\nnew\ntwo\nlast\n"_s);
+    QCOMPARE(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(),
+             u"  one\n  new\n  two\n  last"_s);
+    // A second take-in finds nothing left to bring.
+    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s), Qt::LeftButton);
+    QCOMPARE(box->toPlainText(), u"one\nnew\ntwo\nlast\n"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(fileBytes(july12), QByteArray("\"one\r\nnew\r\ntwo\r\nlast\r\n\"\r\n"), 5000);
+    auto *dayMemo = topLevel(u"DailyMemo"_s);
+    dayMemo->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dayMemo));
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box->toPlainText(), u"one\ntwo\n"_s);
+}
+
+// When the window saved over a memo changed elsewhere, it knows what both grew from: taking
+// the kept copy in then marks the line both changed rather than setting the two side by side.
+void TestMemoVersionsWindow::ownConflictCopyIsMergedThreeWay()
+{
+    writeBytes(july12, "\"a\r\nb\r\nc\"\r\n");
+    DailyMemo window([](QWidget *, const SaveProblem &) { return SaveChoice::SaveAnyway; });
+    window.show();
+    QVERIFY(window.loadDay(2005, 7, 12));
+    auto *box = window.findChild<QPlainTextEdit *>(u"Text1"_s);
+    box->setPlainText(u"a\nmine\nc\nadded here"_s);
+    writeBytes(july12, "\"a\r\ntheirs\r\nc\r\nadded there\"\r\n");
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(fileBytes(july12), QByteArray("\"a\r\nmine\r\nc\r\nadded here\"\r\n"));
+    QTest::mouseClick(window.findChild<QPushButton *>(u"showVersions"_s), Qt::LeftButton);
+    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s), Qt::LeftButton);
+    QCOMPARE(box->toPlainText(), u"a\n▼ 食い違い：このメモ\nmine\n▼ 食い違い：取り込んだ版\ntheirs\n"
+                                 u"▲ 食い違いここまで\nc\nadded here\nadded there"_s);
+    auto *outcome = in<QLabel>(u"VersionViewer"_s, u"versionOutcome"_s);
+    QVERIFY(outcome->isVisible());
+    QVERIFY2(outcome->text().startsWith(u"1 か所"_s), qPrintable(outcome->text()));
 }
 
 // The versions shown belong to one day: another day in the memo window closes them, so that
@@ -273,8 +361,8 @@ void TestMemoVersionsWindow::todoShowsItsVersions()
     QVERIFY(line && line->isVisible());
     QCOMPARE(line->text(), u"別の版があります（1 件）"_s);
     QTest::mouseClick(in<QPushButton>(u"Todo"_s, u"showVersions"_s), Qt::LeftButton);
-    QCOMPARE(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(), u"theirs"_s);
-    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"appendVersion"_s), Qt::LeftButton);
+    QCOMPARE(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(), againstMine(u"theirs"_s));
+    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s), Qt::LeftButton);
     QCOMPARE(in<QPlainTextEdit>(u"Todo"_s, u"Text1"_s)->toPlainText(), u"mine\ntheirs"_s);
 }
 
