@@ -19,13 +19,26 @@ namespace mbp {
 //   STEM.sync-conflict-YYYYMMDD-HHMMSS-DEVICE.dat     Syncthing
 //   STEM (conflicted copy YYYY-MM-DD HHMMSS).dat      Nextcloud
 //   STEM (WHO's conflicted copy YYYY-MM-DD).dat       Dropbox
-enum class VersionKind { ConflictCopy, Recovered, Syncthing, Nextcloud, Dropbox };
+//   STEM (N).dat                                      Dropbox and others: a numbered copy
+// The engines copy this program's own files too, and copies of copies, each adding its mark
+// before the extension: STEM.recovered.sync-conflict-…-DEVICE.txt is a recovery file that
+// Syncthing kept aside, and still UTF-8.
+enum class VersionKind { ConflictCopy, Recovered, Syncthing, Nextcloud, Dropbox, Numbered };
 
 struct MemoVersion {
     QString fileName;
-    VersionKind kind;
+    VersionKind kind; // for this program's own files, what they hold, whoever copied them
     QDateTime modified; // the file's last change, local time
+    std::optional<VersionKind> copiedBy = std::nullopt; // the engine that made this copy of one
 };
+
+// What a version's name tells: what it is, and which engine copied it, for this program's own
+// kept files that an engine copied.
+struct VersionName {
+    VersionKind kind;
+    std::optional<VersionKind> copiedBy;
+};
+std::optional<VersionName> parseVersionName(QStringView memoFileName, QStringView candidate);
 
 // Which kind of version of the memo file memoFileName a file called candidate is, if any.
 // Both are plain names in one directory.

@@ -49,6 +49,8 @@ QString describeVersionKind(VersionKind kind)
         return QStringLiteral("Nextcloud の競合コピー");
     case VersionKind::Dropbox:
         return QStringLiteral("Dropbox の競合コピー");
+    case VersionKind::Numbered:
+        return QStringLiteral("番号付きのコピー");
     }
     return QString();
 }
@@ -153,7 +155,9 @@ void VersionViewer::reload()
     m_versions = findVersions(m_memoFileName);
     m_list->clear();
     for (const MemoVersion &v : m_versions)
-        m_list->addItem(timeText(v.modified) + QStringLiteral("  ") + describeVersionKind(v.kind));
+        m_list->addItem(timeText(v.modified) + QStringLiteral("  ") + describeVersionKind(v.kind) +
+                        (v.copiedBy ? QStringLiteral("（%1）").arg(describeVersionKind(*v.copiedBy))
+                                    : QString()));
     if (m_versions.isEmpty())
         showVersion(-1);
     else

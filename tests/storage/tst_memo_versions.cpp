@@ -119,6 +119,24 @@ void TestMemoVersions::versionKind_data()
     QTest::newRow("the 13th's copy, not the 1st's") << DailyMemoFile::fileNameFor(2026, 12, 1) << s + u".conflict.dat"_s << none;
     QTest::newRow("to-do conflict copy")        << u"todo.dat"_s << u"todo.conflict.dat"_s                            << int(VersionKind::ConflictCopy);
     QTest::newRow("to-do Syncthing copy")       << u"todo.dat"_s << u"todo.sync-conflict-20261213-101530-ABCDEF7.dat"_s << int(VersionKind::Syncthing);
+    // Engines' copies of this program's own files, and copies of copies: still what they hold.
+    QTest::newRow("Syncthing copy of a recovery file") << Day13 << s + u".recovered.sync-conflict-20261213-075537-CXVABG7.txt"_s << int(VersionKind::Recovered);
+    QTest::newRow("Syncthing copy of a conflict copy") << Day13 << s + u".conflict.sync-conflict-20261213-075537-CXVABG7.dat"_s  << int(VersionKind::ConflictCopy);
+    QTest::newRow("Syncthing copy of conflict-2")      << Day13 << s + u".conflict-2.sync-conflict-20261213-075537-CXVABG7.dat"_s << int(VersionKind::ConflictCopy);
+    QTest::newRow("Syncthing copy of a copy")          << Day13 << s + u".recovered.sync-conflict-20261213-075537-CXVABG7.sync-conflict-20261213-080000-ZZZZZZZ.txt"_s << int(VersionKind::Recovered);
+    QTest::newRow("Syncthing copy of its own copy")    << Day13 << s + u".sync-conflict-20261213-075537-CXVABG7.sync-conflict-20261213-080000-ZZZZZZZ.dat"_s << int(VersionKind::Syncthing);
+    QTest::newRow("recovery copy with .dat")           << Day13 << s + u".recovered.sync-conflict-20261213-075537-CXVABG7.dat"_s << none;
+    QTest::newRow("Nextcloud copy of a recovery file") << Day13 << s + u".recovered (conflicted copy 2026-12-13 101530).txt"_s << int(VersionKind::Recovered);
+    QTest::newRow("Dropbox copy of a conflict copy")   << Day13 << s + u".conflict (Hanako's conflicted copy 2026-12-13).dat"_s << int(VersionKind::ConflictCopy);
+    QTest::newRow("Dropbox numbered copy")             << Day13 << s + u" (1).dat"_s            << int(VersionKind::Numbered);
+    QTest::newRow("Dropbox twelfth numbered copy")     << Day13 << s + u" (12).dat"_s           << int(VersionKind::Numbered);
+    QTest::newRow("numbered copy of a recovery file")  << Day13 << s + u".recovered (1).txt"_s  << int(VersionKind::Recovered);
+    QTest::newRow("to-do numbered copy")               << u"todo.dat"_s << u"todo (2).dat"_s   << int(VersionKind::Numbered);
+    QTest::newRow("to-do Syncthing copy of recovery")  << u"todo.dat"_s << u"todo.recovered.sync-conflict-20261213-075537-CXVABG7.txt"_s << int(VersionKind::Recovered);
+    QTest::newRow("numbered 0")                        << Day13 << s + u" (0).dat"_s            << none;
+    QTest::newRow("numbered, no number")               << Day13 << s + u" ().dat"_s             << none;
+    QTest::newRow("numbered, not closed")              << Day13 << s + u" (1.dat"_s             << none;
+    QTest::newRow("Syncthing mark, then junk")         << Day13 << s + u".sync-conflict-20261213-075537-CXVABG7.old.dat"_s << none;
     // clang-format on
 }
 
@@ -142,6 +160,9 @@ void TestMemoVersions::everyKindIsFoundNewestFirst()
         s + u".sync-conflict-20261213-101530-ABCDEF7.dat"_s,
         s + u" (conflicted copy 2026-12-13 101530).dat"_s,
         s + u" (Hanako's conflicted copy 2026-12-13).dat"_s,
+        s + u".recovered.sync-conflict-20261213-075537-CXVABG7.txt"_s,
+        s + u".conflict.sync-conflict-20261213-075537-CXVABG7.dat"_s,
+        s + u" (1).dat"_s,
     };
     time_t when = 1'800'000'000;
     for (const QString &v : versions) {
@@ -161,6 +182,9 @@ void TestMemoVersions::everyKindIsFoundNewestFirst()
     QCOMPARE(namesOf(found), versions);
     QCOMPARE(found.first().modified.toSecsSinceEpoch(), 1'800'000'000);
     QCOMPARE(found.at(1).kind, VersionKind::Recovered);
+    QCOMPARE(found.at(5).kind, VersionKind::Recovered);
+    QCOMPARE(found.at(5).copiedBy, std::optional<VersionKind>(VersionKind::Syncthing));
+    QCOMPARE(found.at(1).copiedBy, std::nullopt);
 }
 
 void TestMemoVersions::versionText_data()

@@ -138,6 +138,9 @@ void TestMemoVersionsWindow::everyKindIsShown_data()
     QTest::newRow("Syncthing")          << stem12 + u".sync-conflict-20050712-093000-ABCDEF7.dat"_s << QByteArray("\"a\r\nb\"\r\n") << u"a\nb"_s;
     QTest::newRow("Nextcloud")          << stem12 + u" (conflicted copy 2005-07-12 093000).dat"_s << QByteArray("\"nc\"\r\n") << u"nc"_s;
     QTest::newRow("Dropbox")            << stem12 + u" (Hanako's conflicted copy 2005-07-12).dat"_s << QByteArray("\"db\"\r\n") << u"db"_s;
+    QTest::newRow("Dropbox, numbered")  << stem12 + u" (1).dat"_s << QByteArray("\"one\"\r\n") << u"one"_s;
+    QTest::newRow("Syncthing's copy of a recovery file") << stem12 + u".recovered.sync-conflict-20050712-075537-CXVABG7.txt"_s << u"〜 kept"_s.toUtf8() << u"〜 kept"_s;
+    QTest::newRow("Syncthing's copy of a conflict copy") << stem12 + u".conflict.sync-conflict-20050712-075537-CXVABG7.dat"_s << QByteArray("\"\x97\x5C\x92\xE8\"\r\n") << u"予定"_s;
     // clang-format on
 }
 
