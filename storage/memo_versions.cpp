@@ -1,6 +1,7 @@
 #include "memo_versions.h"
 
 #include "cp932_codec.h"
+#include "desktop_trash.h"
 #include "record_file.h"
 
 #include <QDir>
@@ -106,11 +107,6 @@ std::optional<VersionKind> takeEngineMark(QStringView &rest)
         }
     }
     return std::nullopt;
-}
-
-FileStatus noTrash()
-{
-    return {FileError::Other, QStringLiteral("no trash can take the file")};
 }
 
 } // namespace
@@ -220,18 +216,10 @@ VersionText readVersion(const MemoVersion &version)
     return result;
 }
 
-FileStatus moveVersionToTrash(const MemoVersion &version)
+FileStatus moveVersionToTrash(const MemoVersion &version, const QDateTime &deletedAt,
+                              const QString &homeTrash)
 {
-    struct stat st;
-    const QByteArray path = QFile::encodeName(version.fileName);
-    if (::lstat(path.constData(), &st) != 0)
-        return {FileError::Missing, QString()};
-    if (!S_ISREG(st.st_mode))
-        return {FileError::NotRegularFile, QString()};
-    QFile file(version.fileName);
-    if (!file.moveToTrash())
-        return file.errorString().isEmpty() ? noTrash() : FileStatus{FileError::Other, file.errorString()};
-    return {};
+    return moveToDesktopTrash(version.fileName, homeTrash, deletedAt);
 }
 
 bool waitForReplacementBySyncEngine(const QString &fileName)

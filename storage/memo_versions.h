@@ -57,9 +57,11 @@ struct VersionText {
 // record line in code page 932 (the memo, or the to-do file's date and memo).
 VersionText readVersion(const MemoVersion &version);
 
-// Moves a version to the desktop's trash (freedesktop.org), where the user can still get it
-// back. Nothing is ever deleted outright: when there is no trash, the file stays.
-FileStatus moveVersionToTrash(const MemoVersion &version);
+// Moves a version to the desktop's trash (see desktop_trash.h), where the user can still get
+// it back, and never into the memos' folder. Nothing is ever deleted outright: when no trash
+// can take it, the file stays. A version gone meanwhile gives Missing.
+FileStatus moveVersionToTrash(const MemoVersion &version, const QDateTime &deletedAt,
+                              const QString &homeTrash);
 
 // While a sync engine replaces a file it first writes a temporary copy, then removes the old
 // name and renames the copy to it, so for a moment the name is missing. Waits, for at most

@@ -1,5 +1,6 @@
 #include "version_viewer.h"
 
+#include "desktop_trash.h"
 #include "line_diff.h"
 #include "line_merge.h"
 
@@ -268,7 +269,8 @@ void VersionViewer::moveToTrash()
     const int row = m_list->currentRow();
     if (row < 0 || row >= m_versions.size())
         return;
-    const FileStatus moved = moveVersionToTrash(m_versions.at(row));
+    const FileStatus moved =
+        moveVersionToTrash(m_versions.at(row), QDateTime::currentDateTime(), homeTrashFolder());
     reload();
     if (moved.error == FileError::Missing)
         tell(QStringLiteral("その版はもうありませんでした。ほかで移されたか消されたようです。"));

@@ -219,15 +219,15 @@ void TestMemoVersions::versionText()
 // A copy the user removes can still be had back from the desktop's trash.
 void TestMemoVersions::removedVersionGoesToTheTrash()
 {
-    QTemporaryDir home;
-    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    // The trash in the test's own folder, on the memos' file system.
+    QVERIFY(QDir().mkdir(u"home"_s));
+    QDir home(u"home"_s);
     const QString copy = stemOf(Day13) + u".conflict.dat"_s;
     writeBytes(Day13, StoredYotei);
     writeBytes(copy, "\"old\"\r\n");
 
-    const FileStatus moved = moveVersionToTrash(findVersions(Day13).value(0));
-    qputenv("XDG_DATA_HOME", oldDataHome);
+    const FileStatus moved = moveVersionToTrash(findVersions(Day13).value(0), QDateTime(QDate(2026, 12, 13), QTime(8, 0)),
+                                                home.filePath(u"Trash"_s));
     QVERIFY2(moved.ok(), qPrintable(moved.systemText));
     QVERIFY(!QFileInfo::exists(copy));
     QCOMPARE(fileBytes(Day13), StoredYotei);

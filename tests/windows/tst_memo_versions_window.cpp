@@ -80,6 +80,7 @@ private Q_SLOTS:
     void ownConflictCopyIsMergedThreeWay();
     void versionsCloseWhenAnotherDayIsShown();
     void removedVersionGoesToTheTrash();
+    void versionGoneIsToldAndTheListRefreshed();
     void todoShowsItsVersions();
 
 private:
@@ -351,6 +352,31 @@ void TestMemoVersionsWindow::removedVersionGoesToTheTrash()
     QVERIFY(!in<QWidget>(u"DailyMemo"_s, u"versionLine"_s)->isVisible());
     QCOMPARE(fileBytes(july12), storedMine);
     QTRY_COMPARE(cell(cell12)->versionCount(), 0);
+}
+
+// A version another machine's engine removed meanwhile is not reported as kept.
+void TestMemoVersionsWindow::versionGoneIsToldAndTheListRefreshed()
+{
+    const QString copy = stem12 + u".conflict.dat"_s;
+    writeBytes(july12, storedMine);
+    writeBytes(copy, "\"theirs\"\r\n");
+    writeBytes(stem12 + u".conflict-2.dat"_s, "\"more\"\r\n");
+    openDay12();
+    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    auto *list = in<QListWidget>(u"VersionViewer"_s, u"versions"_s);
+    QCOMPARE(list->count(), 2);
+    QVERIFY(QFile::remove(copy));
+    QVERIFY(QFile::remove(stem12 + u".conflict-2.dat"_s));
+    const QDir trashed(m_trashHome.filePath(u"Trash/info"_s));
+    const QStringList trashedBefore = trashed.entryList(QDir::Files);
+    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"trashVersion"_s), Qt::LeftButton);
+    auto *outcome = in<QLabel>(u"VersionViewer"_s, u"versionOutcome"_s);
+    QVERIFY(outcome->isVisible());
+    QCOMPARE(outcome->text(), u"その版はもうありませんでした。ほかで移されたか消されたようです。"_s);
+    QVERIFY(!outcome->text().contains(u"そのまま残っています"_s));
+    QCOMPARE(list->count(), 0);
+    QVERIFY(!in<QWidget>(u"DailyMemo"_s, u"versionLine"_s)->isVisible());
+    QCOMPARE(trashed.entryList(QDir::Files), trashedBefore);
 }
 
 void TestMemoVersionsWindow::todoShowsItsVersions()
