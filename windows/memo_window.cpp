@@ -138,9 +138,8 @@ void MemoWindow::recountVersions()
     if (m_versionLine) {
         const MemoFile *file = memoFile();
         m_versionLine->recount(file ? file->path() : QString());
-        // The reason a memo is read-only has the same place; it goes first while it shows.
-        if (!m_readOnlyReason->isHidden())
-            m_versionLine->hide();
+        // A read-only memo's versions are shown beside the reason, so they can be looked at.
+        m_versionLine->shareRowWith(m_readOnlyReason);
     }
 }
 

@@ -59,8 +59,9 @@ QString describeVersionKind(VersionKind kind)
 VersionLine::VersionLine(Qt::Orientation orientation, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("versionLine"));
-    auto *layout = new QBoxLayout(
-        orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
+    m_direction = orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    auto *layout = new QBoxLayout(m_direction, this);
+    m_layout = layout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     m_text = new QLabel(this);
@@ -80,6 +81,26 @@ void VersionLine::recount(const QString &memoFileName)
     m_count = memoFileName.isEmpty() ? 0 : int(findVersions(memoFileName).size());
     m_text->setText(QStringLiteral("別の版があります（%1 件）").arg(m_count));
     setVisible(m_count > 0);
+}
+
+void VersionLine::shareRowWith(QWidget *reason)
+{
+    if (!m_home)
+        m_home = geometry();
+    if (!m_reasonHome)
+        m_reasonHome = reason->geometry();
+    const bool share = m_count > 0 && !reason->isHidden() && m_reasonHome->intersects(*m_home);
+    m_layout->setDirection(share ? QBoxLayout::TopToBottom : m_direction);
+    if (!share) {
+        setGeometry(*m_home);
+        reason->setGeometry(*m_reasonHome);
+        return;
+    }
+    m_text->setText(QStringLiteral("別の版 %1 件").arg(m_count));
+    const QRect row = m_reasonHome->united(*m_home);
+    const int width = std::min(sizeHint().width(), row.width() / 2);
+    setGeometry(row.right() - width + 1, row.y(), width, row.height());
+    reason->setGeometry(row.x(), m_reasonHome->y(), row.width() - width - 6, m_reasonHome->height());
 }
 
 VersionViewer::VersionViewer(const QString &memoFileName, QPlainTextEdit *memo, QWidget *parent,

@@ -2,13 +2,13 @@
 
 #include "memo_versions.h"
 
+#include <QBoxLayout>
 #include <QDialog>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
-class QBoxLayout;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
@@ -32,13 +32,22 @@ public:
     void recount(const QString &memoFileName);
     int count() const { return m_count; }
 
+    // Where the line's place overlaps reason's (a read-only memo's reason), the two share it
+    // while both show: the reason on the left, the line's count above its button on the
+    // right. Called after each recount; each goes back to its own place once alone.
+    void shareRowWith(QWidget *reason);
+
 Q_SIGNALS:
     void openRequested();
 
 private:
+    QBoxLayout *m_layout;
+    QBoxLayout::Direction m_direction;
     QLabel *m_text;
     QPushButton *m_open;
     int m_count = 0;
+    std::optional<QRect> m_home;
+    std::optional<QRect> m_reasonHome;
 };
 
 // The text a version and the memo both grew from, when it is known; nothing otherwise.

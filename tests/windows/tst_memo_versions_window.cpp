@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using namespace mbp;
 
@@ -81,6 +83,8 @@ private Q_SLOTS:
     void versionsCloseWhenAnotherDayIsShown();
     void removedVersionGoesToTheTrash();
     void versionGoneIsToldAndTheListRefreshed();
+    void readOnlyMemoShowsItsVersions_data();
+    void readOnlyMemoShowsItsVersions();
     void todoShowsItsVersions();
 
 private:
@@ -377,6 +381,56 @@ void TestMemoVersionsWindow::versionGoneIsToldAndTheListRefreshed()
     QCOMPARE(list->count(), 0);
     QVERIFY(!in<QWidget>(u"DailyMemo"_s, u"versionLine"_s)->isVisible());
     QCOMPARE(trashed.entryList(QDir::Files), trashedBefore);
+}
+
+void TestMemoVersionsWindow::readOnlyMemoShowsItsVersions_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("day memo") << u"DailyMemo"_s;
+    QTest::newRow("to-do memo") << u"Todo"_s;
+}
+
+// A memo that may not be written still shows its versions, beside the reason it is read-only,
+// and Alt+V opens them; nothing can be taken into it, but a version can go to the trash.
+void TestMemoVersionsWindow::readOnlyMemoShowsItsVersions()
+{
+    QFETCH(QString, window);
+    const bool todo = window == u"Todo"_s;
+    const QString memo = todo ? u"todo.dat"_s : july12;
+    const QString copy = todo ? u"todo.sync-conflict-20050713-100000-ABCDEF7.dat"_s
+                              : stem12 + u".sync-conflict-20050712-093000-ABCDEF7.dat"_s;
+    writeBytes(memo, todo ? "#2005-07-13#,\"mine\"\r\n" : storedMine);
+    writeBytes(copy, todo ? "#2005-07-13#,\"theirs\"\r\n" : "\"theirs\"\r\n");
+    QCOMPARE(::chmod(QFile::encodeName(memo).constData(), 0444), 0);
+    m_main = std::make_unique<Main>([] { return today; });
+    m_main->Form_Load();
+    m_main->show();
+    if (todo)
+        m_main->Command6_Click();
+    else
+        m_main->Text_dblclick(cell12);
+    QWidget *memoWindow = topLevel(window);
+    QVERIFY(memoWindow);
+    auto *reason = in<QLabel>(window, u"ReadOnlyReason"_s);
+    auto *line = in<QWidget>(window, u"versionLine"_s);
+    QVERIFY(reason->isVisible());
+    QVERIFY(line->isVisible());
+    QVERIFY(!reason->geometry().intersects(line->geometry()));
+    QVERIFY(memoWindow->rect().contains(line->geometry()));
+    QVERIFY(in<QLabel>(window, u"versionCount"_s)->text().contains(u"1 件"_s));
+    const int sharedWidth = reason->width();
+
+    QVERIFY(QTest::qWaitForWindowActive(memoWindow));
+    QTest::keyClick(memoWindow, Qt::Key_V, Qt::AltModifier);
+    QTRY_VERIFY(topLevel(u"VersionViewer"_s));
+    QCOMPARE(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(), againstMine(u"theirs"_s));
+    QVERIFY(!in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s)->isEnabled());
+    QVERIFY(!in<QPushButton>(u"VersionViewer"_s, u"replaceWithVersion"_s)->isEnabled());
+    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"trashVersion"_s), Qt::LeftButton);
+    QVERIFY(!QFileInfo::exists(copy));
+    QVERIFY(!line->isVisible());
+    // Alone again, the reason has its whole place back.
+    QVERIFY(reason->width() > sharedWidth);
 }
 
 void TestMemoVersionsWindow::todoShowsItsVersions()
