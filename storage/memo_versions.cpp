@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include <dirent.h>
@@ -186,7 +187,11 @@ QList<MemoVersion> findVersions(const QString &memoFileName)
 VersionText readVersion(const MemoVersion &version)
 {
     VersionText result;
-    const FileContents read = readStoredFile(version.fileName);
+    // A recovery file holds what was typed, whatever its size: the size limit is for files
+    // this program did not write.
+    const FileContents read = readStoredFile(
+        version.fileName, version.kind == VersionKind::Recovered ? std::numeric_limits<qint64>::max() - 1
+                                                                 : MaxStoredFileSize);
     result.status = read.status;
     if (!read.status.ok())
         return result;

@@ -54,7 +54,8 @@ struct VersionText {
 };
 
 // A version's text, decoded as its file needs: recovery files as UTF-8, the others as a
-// record line in code page 932 (the memo, or the to-do file's date and memo).
+// record line in code page 932 (the memo, or the to-do file's date and memo). A recovery file
+// is read whatever its size; another is TooLarge past MaxStoredFileSize.
 VersionText readVersion(const MemoVersion &version);
 
 // Moves a version to the desktop's trash (see desktop_trash.h), where the user can still get

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void everyKindIsFoundNewestFirst();
     void versionText_data();
     void versionText();
+    void versionSize_data();
+    void versionSize();
     void removedVersionGoesToTheTrash();
     void overviewCountsEachDaysVersions();
     void versionArrivingByRenameIsSeen();
@@ -214,6 +216,51 @@ void TestMemoVersions::versionText()
     QVERIFY(read.status.ok());
     QCOMPARE(read.text, text);
     QCOMPARE(read.clean, clean);
+}
+
+void TestMemoVersions::versionSize_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("readable");
+    const qint64 fourMiB = 4 * 1024 * 1024;
+    // clang-format off
+    // A 2.8 MB memo in code page 932 takes about 4.25 MB in UTF-8, as a recovery file keeps it.
+    QTest::newRow("recovery file of a 2.8 MB memo")   << int(VersionKind::Recovered)    << qint64(4'250'000) << true;
+    QTest::newRow("recovery file of 20 MB typed")     << int(VersionKind::Recovered)    << qint64(20'000'000) << true;
+    QTest::newRow("foreign copy of 4 MiB")            << int(VersionKind::Syncthing)    << fourMiB     << true;
+    QTest::newRow("foreign copy over 4 MiB")          << int(VersionKind::Syncthing)    << fourMiB + 1 << false;
+    QTest::newRow("conflict copy over 4 MiB")         << int(VersionKind::ConflictCopy) << fourMiB + 1 << false;
+    // clang-format on
+}
+
+// The size limit guards against files this program did not write; its own recovery files,
+// which hold whatever was typed, are read whatever their size.
+void TestMemoVersions::versionSize()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, size);
+    QFETCH(bool, readable);
+    const bool utf8 = VersionKind(kind) == VersionKind::Recovered;
+    // Lines of 予定 and a line break: 7 bytes in UTF-8, 5 as a record line's text.
+    const QByteArray line = utf8 ? u"予定\n"_s.toUtf8() : QByteArray("\x97\x5C\x92\xE8\r\n");
+    QByteArray bytes = utf8 ? QByteArray() : QByteArray("\"");
+    qsizetype lines = 0;
+    for (; bytes.size() + line.size() + 3 <= size; ++lines)
+        bytes += line;
+    bytes += QByteArray(size - bytes.size() - (utf8 ? 0 : 3), 'x');
+    if (!utf8)
+        bytes += "\"\r\n";
+    QCOMPARE(bytes.size(), size);
+    writeBytes(u"version"_s, bytes);
+    const VersionText read = readVersion({u"version"_s, VersionKind(kind), {}});
+    QCOMPARE(read.status.ok(), readable);
+    if (readable) {
+        QVERIFY(read.text.startsWith(u"予定\n予定\n"_s));
+        QCOMPARE(read.text.count(u'定'), lines);
+    } else {
+        QCOMPARE(read.status.error, FileError::TooLarge);
+    }
 }
 
 // A copy the user removes can still be had back from the desktop's trash.

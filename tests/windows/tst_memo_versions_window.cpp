@@ -83,6 +83,7 @@ private Q_SLOTS:
     void versionsCloseWhenAnotherDayIsShown();
     void removedVersionGoesToTheTrash();
     void versionGoneIsToldAndTheListRefreshed();
+    void unreadableVersionCanBeTrashed();
     void readOnlyMemoShowsItsVersions_data();
     void readOnlyMemoShowsItsVersions();
     void todoShowsItsVersions();
@@ -381,6 +382,24 @@ void TestMemoVersionsWindow::versionGoneIsToldAndTheListRefreshed()
     QCOMPARE(list->count(), 0);
     QVERIFY(!in<QWidget>(u"DailyMemo"_s, u"versionLine"_s)->isVisible());
     QCOMPARE(trashed.entryList(QDir::Files), trashedBefore);
+}
+
+// A version that cannot be read is named with the reason, cannot be taken in, and can still be
+// put away.
+void TestMemoVersionsWindow::unreadableVersionCanBeTrashed()
+{
+    const QString copy = stem12 + u".sync-conflict-20050712-093000-ABCDEF7.dat"_s;
+    writeBytes(july12, storedMine);
+    writeBytes(copy, QByteArray(4 * 1024 * 1024 + 1, 'x'));
+    openDay12();
+    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    QVERIFY(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText().startsWith(u"読めませんでした"_s));
+    QVERIFY(!in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s)->isEnabled());
+    QVERIFY(!in<QPushButton>(u"VersionViewer"_s, u"replaceWithVersion"_s)->isEnabled());
+    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"trashVersion"_s), Qt::LeftButton);
+    QVERIFY(!QFileInfo::exists(copy));
+    QCOMPARE(QFileInfo(m_trashHome.filePath(u"Trash/files/"_s + copy)).size(), 4 * 1024 * 1024 + 1);
+    QCOMPARE(in<QPlainTextEdit>(u"DailyMemo"_s, u"Text1"_s)->toPlainText(), u"mine"_s);
 }
 
 void TestMemoVersionsWindow::readOnlyMemoShowsItsVersions_data()
