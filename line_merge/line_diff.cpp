@@ -10,6 +10,27 @@
 
 namespace mbp {
 
+namespace {
+
+// dtl's time grows with the lines times the differences. The lines of one text missing from
+// the other are at least that many differences; past the bound the texts are set one after
+// the other rather than keep the window waiting for seconds.
+bool tooFarApart(const std::vector<int> &a, const std::vector<int> &b, qsizetype distinct)
+{
+    constexpr double MostSteps = 3e8;
+    std::vector<qsizetype> count(size_t(distinct), 0);
+    for (const int line : a)
+        ++count[size_t(line)];
+    for (const int line : b)
+        --count[size_t(line)];
+    qsizetype missing = 0;
+    for (const qsizetype c : count)
+        missing += c > 0 ? c : -c;
+    return double(a.size() + b.size()) * double(missing) > MostSteps;
+}
+
+} // namespace
+
 QList<LineStep> alignLines(const QStringList &first, const QStringList &second)
 {
     using Kind = LineStep::Kind;
@@ -40,7 +61,7 @@ QList<LineStep> alignLines(const QStringList &first, const QStringList &second)
     };
     const std::vector<int> a = numbered(first, head, first.size() - tail);
     const std::vector<int> b = numbered(second, head, second.size() - tail);
-    if (a.empty() || b.empty()) {
+    if (a.empty() || b.empty() || tooFarApart(a, b, numbers.size())) {
         for (qsizetype i = 0; i < qsizetype(a.size()); ++i)
             steps.append({Kind::OnlyFirst, head + i, -1});
         for (qsizetype i = 0; i < qsizetype(b.size()); ++i)

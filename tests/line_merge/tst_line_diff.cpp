@@ -30,6 +30,7 @@ private Q_SLOTS:
     void versionAgainstMemo_data();
     void versionAgainstMemo();
     void longMemoWithOneChangeIsQuick();
+    void longTextsWithNothingInCommonAreQuick();
 };
 
 void TestLineDiff::versionAgainstMemo_data()
@@ -74,6 +75,24 @@ void TestLineDiff::longMemoWithOneChangeIsQuick()
     QCOMPARE(diff.size(), 100001);
     QCOMPARE(diff.at(50000).origin, DiffLine::Origin::OnlyMemo);
     QCOMPARE(diff.at(50001).text, u"changed"_s);
+}
+
+// Two long texts that share no line are shown one after the other at once.
+void TestLineDiff::longTextsWithNothingInCommonAreQuick()
+{
+    QStringList memo;
+    QStringList version;
+    for (int i = 0; i < 50000; ++i) {
+        memo.append(u"memo %1"_s.arg(i));
+        version.append(u"version %1"_s.arg(i));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const QList<DiffLine> diff = diffLines(memo.join(u'\n'), version.join(u'\n'));
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(diff.size(), 100000);
+    QCOMPARE(diff.first().origin, DiffLine::Origin::OnlyMemo);
+    QCOMPARE(diff.last().origin, DiffLine::Origin::OnlyVersion);
 }
 
 QTEST_GUILESS_MAIN(TestLineDiff)
