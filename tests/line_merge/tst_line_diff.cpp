@@ -82,15 +82,16 @@ void TestLineDiff::longTextsWithNothingInCommonAreQuick()
 {
     QStringList memo;
     QStringList version;
-    for (int i = 0; i < 50000; ++i) {
+    for (int i = 0; i < 100000; ++i) {
         memo.append(u"memo %1"_s.arg(i));
         version.append(u"version %1"_s.arg(i));
     }
     QElapsedTimer timer;
     timer.start();
     const QList<DiffLine> diff = diffLines(memo.join(u'\n'), version.join(u'\n'));
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
-    QCOMPARE(diff.size(), 100000);
+    // Line against line this takes a quarter of a minute; a busy machine stays well under.
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(diff.size(), 200000);
     QCOMPARE(diff.first().origin, DiffLine::Origin::OnlyMemo);
     QCOMPARE(diff.last().origin, DiffLine::Origin::OnlyVersion);
 }
