@@ -27,6 +27,18 @@ QMap<int, QString> memoFirstLines(int y, int m, const QString &folder = {});
 // are left out.
 QMap<int, int> memoVersionCounts(int y, int m, const QString &folder = {});
 
+// A memo of the same month and day in another year.
+struct OtherYearMemo {
+    int year;
+    QString firstLine; // as memoFirstLines gives it
+    friend bool operator==(const OtherYearMemo &, const OtherYearMemo &) = default;
+};
+
+// The memos of month m, day d of every year but y that hold text, the newest year first:
+// "this day in other years". One listing of the folder finds them by name; of each only the
+// first line is read, as memoFirstLines reads it.
+QList<OtherYearMemo> sameDayInOtherYears(int y, int m, int d, const QString &folder = {});
+
 // memoFirstLines for a window that asks on every draw. Listing a directory with a year of memos
 // and reading a month of them takes as long as drawing the month itself, so it keeps what it
 // found until the kernel reports a change in the working directory (inotify): a file created,
