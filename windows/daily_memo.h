@@ -7,6 +7,7 @@
 #include <optional>
 
 class QLabel;
+class QToolButton;
 
 namespace mbp {
 
@@ -29,7 +30,11 @@ protected:
     SaveOutcome saveMemo(const QString &memo, const SaveConsent &consent) override;
 
 private:
+    // This day in other years: a button beside the memo whose menu lists them.
+    void listOtherYears(int y, int m, int d);
+
     QLabel *m_label1;
+    QToolButton *m_otherYears;
     JapaneseEra m_eras;
     QString m_folder;
     std::optional<DailyMemoFile> m_file; // the day shown; none before the first loadDay
