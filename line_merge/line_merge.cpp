@@ -149,9 +149,9 @@ TakeIn takeInLines(const QString &memo, const QString &version, const std::optio
     const TextLines memoLines = splitLines(memo);
     const TextLines versionLines = splitLines(version);
     TakeIn result;
-    const QList<LineEdit> edits =
-        base ? threeWay(splitLines(*base).lines, memoLines.lines, versionLines.lines, result.conflicts)
-             : twoWay(memoLines.lines, versionLines.lines, 0);
+    const QList<LineEdit> edits = base ? threeWay(splitLines(*base).lines, memoLines.lines,
+                                                  versionLines.lines, result.conflicts)
+                                       : twoWay(memoLines.lines, versionLines.lines, 0);
     for (const LineEdit &edit : edits)
         result.edits.append(inText(edit, memoLines, versionLines.endsWithBreak));
     return result;

@@ -10,10 +10,10 @@ namespace mbp {
 // break at the very end closes the last line and starts no new one, so "a\n" is one line and
 // "" none.
 struct TextLines {
-    QStringList lines;          // without their breaks
-    QList<qsizetype> starts;    // where each line begins in the text
-    QList<qsizetype> ends;      // where each line's text ends, before its break
-    qsizetype size = 0;         // the text's length
+    QStringList lines;       // without their breaks
+    QList<qsizetype> starts; // where each line begins in the text
+    QList<qsizetype> ends;   // where each line's text ends, before its break
+    qsizetype size = 0;      // the text's length
     bool endsWithBreak = false;
     QString lineBreak = QStringLiteral("\n"); // CR LF when the text's first break is one
 };

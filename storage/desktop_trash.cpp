@@ -25,7 +25,7 @@ FileStatus failed(FileError error, const QString &why)
 FileStatus failedErrno(const QString &what)
 {
     const int error = errno;
-    const FileError kind = error == ENOSPC || error == EDQUOT ? FileError::DiskFull
+    const FileError kind = error == ENOSPC || error == EDQUOT  ? FileError::DiskFull
                            : error == EACCES || error == EPERM ? FileError::NoPermission
                            : error == EROFS                    ? FileError::ReadOnly
                                                                : FileError::Other;
@@ -204,7 +204,8 @@ FileStatus moveToDesktopTrash(const QString &fileName, const QString &homeTrash,
             return failedErrno(QFile::decodeName(infoFile));
         }
         const QByteArray record = trashInfo(recordedPath, deletedAt);
-        const bool written = ::write(fd, record.constData(), size_t(record.size())) == record.size();
+        const bool written =
+            ::write(fd, record.constData(), size_t(record.size())) == record.size();
         const int writeError = errno;
         ::close(fd);
         if (!written) {

@@ -127,7 +127,8 @@ std::optional<VersionName> parseVersionName(QStringView memoFileName, QStringVie
     QStringView extension = memoExtension;
     if (take(rest, u".conflict") && takeNumber(rest)) {
         own = VersionKind::ConflictCopy;
-    } else if (rest = candidate.sliced(stem.size()); take(rest, u".recovered") && takeNumber(rest)) {
+    } else if (rest = candidate.sliced(stem.size());
+               take(rest, u".recovered") && takeNumber(rest)) {
         own = VersionKind::Recovered;
         extension = u".txt";
     } else {
@@ -189,9 +190,10 @@ VersionText readVersion(const MemoVersion &version)
     VersionText result;
     // A recovery file holds what was typed, whatever its size: the size limit is for files
     // this program did not write.
-    const FileContents read = readStoredFile(
-        version.fileName, version.kind == VersionKind::Recovered ? std::numeric_limits<qint64>::max() - 1
-                                                                 : MaxStoredFileSize);
+    const FileContents read =
+        readStoredFile(version.fileName, version.kind == VersionKind::Recovered
+                                             ? std::numeric_limits<qint64>::max() - 1
+                                             : MaxStoredFileSize);
     result.status = read.status;
     if (!read.status.ok())
         return result;

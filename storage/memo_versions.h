@@ -27,7 +27,7 @@ enum class VersionKind { ConflictCopy, Recovered, Syncthing, Nextcloud, Dropbox,
 
 struct MemoVersion {
     QString fileName;
-    VersionKind kind; // for this program's own files, what they hold, whoever copied them
+    VersionKind kind;   // for this program's own files, what they hold, whoever copied them
     QDateTime modified; // the file's last change, local time
     std::optional<VersionKind> copiedBy = std::nullopt; // the engine that made this copy of one
 };

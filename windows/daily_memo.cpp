@@ -44,12 +44,11 @@ void DailyMemo::listOtherYears(int y, int m, int d)
     menu->clear();
     const QList<OtherYearMemo> years = sameDayInOtherYears(y, m, d, m_folder);
     for (const OtherYearMemo &other : years) {
-        const QString line = other.firstLine.size() > 30 ? other.firstLine.left(29) + u'…'
-                                                        : other.firstLine;
+        const QString line =
+            other.firstLine.size() > 30 ? other.firstLine.left(29) + u'…' : other.firstLine;
         QAction *open = menu->addAction(QStringLiteral("%1年　%2").arg(other.year).arg(line));
-        connect(open, &QAction::triggered, this, [this, year = other.year, m, d] {
-            loadDay(year, m, d);
-        });
+        connect(open, &QAction::triggered, this,
+                [this, year = other.year, m, d] { loadDay(year, m, d); });
     }
     const QString about = QStringLiteral("この日のほかの年のメモ %1 件 (Alt+Y)").arg(years.size());
     m_otherYears->setToolTip(about);

@@ -153,12 +153,12 @@ void MemoWindow::openVersions()
         m_viewer->activateWindow();
         return;
     }
-    auto *viewer = new VersionViewer(file->path(), m_text1, this, m_askReplace,
-                                     [this](const MemoVersion &version) -> std::optional<QString> {
-                                         const MemoFile *shown = memoFile();
-                                         return shown ? shown->commonBaseOf(version.fileName)
-                                                      : std::nullopt;
-                                     });
+    auto *viewer =
+        new VersionViewer(file->path(), m_text1, this, m_askReplace,
+                          [this](const MemoVersion &version) -> std::optional<QString> {
+                              const MemoFile *shown = memoFile();
+                              return shown ? shown->commonBaseOf(version.fileName) : std::nullopt;
+                          });
     viewer->setWindowFlag(Qt::Window);
     connect(viewer, &VersionViewer::replaceRequested, this,
             [this](const QString &text) { takeIn(text, true); });

@@ -100,7 +100,8 @@ void VersionLine::shareRowWith(QWidget *reason)
     const QRect row = m_reasonHome->united(*m_home);
     const int width = std::min(sizeHint().width(), row.width() / 2);
     setGeometry(row.right() - width + 1, row.y(), width, row.height());
-    reason->setGeometry(row.x(), m_reasonHome->y(), row.width() - width - 6, m_reasonHome->height());
+    reason->setGeometry(row.x(), m_reasonHome->y(), row.width() - width - 6,
+                        m_reasonHome->height());
 }
 
 VersionViewer::VersionViewer(const QString &memoFileName, QPlainTextEdit *memo, QWidget *parent,
@@ -194,14 +195,15 @@ void VersionViewer::showVersion(int row)
     if (shown) {
         const MemoVersion &v = m_versions.at(row);
         const VersionText read = readVersion(v);
-        m_aboutFile = QStringLiteral("%1\n%2 に保存").arg(QFileInfo(v.fileName).fileName(),
-                                                         timeText(v.modified));
+        m_aboutFile = QStringLiteral("%1\n%2 に保存")
+                          .arg(QFileInfo(v.fileName).fileName(), timeText(v.modified));
         if (read.status.ok()) {
             m_shownText = read.text;
             if (!read.clean)
                 m_aboutFile += QStringLiteral("（読めない文字は「\uFFFD」で示しています）");
         } else {
-            m_text->setPlainText(QStringLiteral("読めませんでした: %1").arg(read.status.systemText));
+            m_text->setPlainText(
+                QStringLiteral("読めませんでした: %1").arg(read.status.systemText));
         }
     } else {
         m_text->clear();
@@ -267,7 +269,8 @@ void VersionViewer::showDiff()
                                      .arg(onlyMemo);
     m_about->setText(m_aboutFile + u'\n' + counts);
     m_text->setAccessibleDescription(
-        counts + QStringLiteral("。「+」で始まる行はこの版だけに、「-」で始まる行はメモだけにあります。"));
+        counts +
+        QStringLiteral("。「+」で始まる行はこの版だけに、「-」で始まる行はメモだけにあります。"));
 }
 
 void VersionViewer::takeIn()
@@ -280,8 +283,9 @@ void VersionViewer::takeIn()
     const int conflicts = takeVersionInto(m_memo, *m_shownText, base);
     showDiff();
     if (conflicts > 0)
-        tell(QStringLiteral("%1 か所はメモとこの版の両方で変わっていました。メモの「▼ 食い違い」の行から"
-                            "「▲ 食い違いここまで」の行の間に両方を残しています。")
+        tell(QStringLiteral(
+                 "%1 か所はメモとこの版の両方で変わっていました。メモの「▼ 食い違い」の行から"
+                 "「▲ 食い違いここまで」の行の間に両方を残しています。")
                  .arg(conflicts));
 }
 
@@ -309,7 +313,8 @@ void VersionViewer::tell(const QString &outcome)
     m_outcome->setVisible(!outcome.isEmpty());
 }
 
-int takeVersionInto(QPlainTextEdit *memo, const QString &version, const std::optional<QString> &base)
+int takeVersionInto(QPlainTextEdit *memo, const QString &version,
+                    const std::optional<QString> &base)
 {
     const TakeIn taken = takeInLines(memo->toPlainText(), version, base);
     if (taken.edits.isEmpty())

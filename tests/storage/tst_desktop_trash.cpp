@@ -29,7 +29,8 @@ int modeOf(const QString &path)
 
 QStringList entries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
 }
 
 QString realPath(const QString &path)
@@ -110,7 +111,8 @@ void TestDesktopTrash::nameTakenInTheTrash()
     ScratchFolder scratch;
     QVERIFY(scratch.isReady());
     const QString trash = scratch.filePath(u"Trash"_s);
-    for (const QByteArray &text : {QByteArray("first"), QByteArray("second"), QByteArray("third")}) {
+    for (const QByteArray &text :
+         {QByteArray("first"), QByteArray("second"), QByteArray("third")}) {
         writeBytes(Copy, text);
         const FileStatus moved = moveToDesktopTrash(Copy, trash, DeletedAt);
         QVERIFY2(moved.ok(), qPrintable(moved.systemText));
@@ -166,11 +168,12 @@ void TestDesktopTrash::fileGoneIsReportedGone()
 
 void TestDesktopTrash::otherFileSystem_data()
 {
-    QTest::addColumn<QString>("prepared"); // what the top directory holds beforehand
+    QTest::addColumn<QString>("prepared");  // what the top directory holds beforehand
     QTest::addColumn<QString>("trashedTo"); // the trash used, under the top directory; empty: none
     QTest::newRow("nothing: .Trash-$uid is made") << u""_s << u".Trash-%1"_s;
     QTest::newRow("the administrator's sticky .Trash") << u"sticky .Trash"_s << u".Trash/%1"_s;
-    QTest::newRow(".Trash without the sticky bit is not used") << u"plain .Trash"_s << u".Trash-%1"_s;
+    QTest::newRow(".Trash without the sticky bit is not used")
+        << u"plain .Trash"_s << u".Trash-%1"_s;
     QTest::newRow(".Trash-$uid a link is not used") << u"linked .Trash-uid"_s << u""_s;
     QTest::newRow(".Trash-$uid a file: no trash") << u"file .Trash-uid"_s << u""_s;
 }
@@ -227,7 +230,8 @@ void TestDesktopTrash::otherFileSystem()
     QCOMPARE(entries(u"top/memos"_s), QStringList());
     QCOMPARE(fileBytes(trash + u"/files/"_s + Copy), QByteArray("\"theirs\"\r\n"));
     // Relative to the top directory there.
-    QCOMPARE(fileBytes(trash + u"/info/"_s + Copy + u".trashinfo"_s), expectedInfo(u"memos/"_s + Copy));
+    QCOMPARE(fileBytes(trash + u"/info/"_s + Copy + u".trashinfo"_s),
+             expectedInfo(u"memos/"_s + Copy));
     QCOMPARE(modeOf(trash), 0700);
 }
 

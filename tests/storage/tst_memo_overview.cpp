@@ -210,8 +210,10 @@ void TestMemoOverview::sameDayInOtherYears()
     const qint64 before = bytesReadSoFar();
     const QList<OtherYearMemo> found = mbp::sameDayInOtherYears(2026, 12, 13);
     const qint64 read = bytesReadSoFar() - before;
-    const QList<OtherYearMemo> expected{
-        {2030, u"big"_s}, {2025, u"last year"_s}, {2019, u"second line first"_s}, {812, u"long ago"_s}};
+    const QList<OtherYearMemo> expected{{2030, u"big"_s},
+                                        {2025, u"last year"_s},
+                                        {2019, u"second line first"_s},
+                                        {812, u"long ago"_s}};
     QCOMPARE(found, expected);
     QVERIFY2(read < 64 * 1024, qPrintable(u"%1 bytes read"_s.arg(read)));
     // 29 February is found in the leap years only, which is where its memos can be.

@@ -273,8 +273,9 @@ void TestMemoVersions::removedVersionGoesToTheTrash()
     writeBytes(Day13, StoredYotei);
     writeBytes(copy, "\"old\"\r\n");
 
-    const FileStatus moved = moveVersionToTrash(findVersions(Day13).value(0), QDateTime(QDate(2026, 12, 13), QTime(8, 0)),
-                                                home.filePath(u"Trash"_s));
+    const FileStatus moved =
+        moveVersionToTrash(findVersions(Day13).value(0),
+                           QDateTime(QDate(2026, 12, 13), QTime(8, 0)), home.filePath(u"Trash"_s));
     QVERIFY2(moved.ok(), qPrintable(moved.systemText));
     QVERIFY(!QFileInfo::exists(copy));
     QCOMPARE(fileBytes(Day13), StoredYotei);

@@ -256,7 +256,8 @@ void TestMemoVersionsWindow::diffIsMarkedBeyondColour()
     QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
     auto *shown = in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s);
     QCOMPARE(shown->toPlainText(), u"  a\n- b\n+ X\n  c\n+ d"_s);
-    QVERIFY2(shown->accessibleDescription().contains(u"この版だけの行「+」2 行、メモだけの行「-」1 行"_s),
+    QVERIFY2(shown->accessibleDescription().contains(
+                 u"この版だけの行「+」2 行、メモだけの行「-」1 行"_s),
              qPrintable(shown->accessibleDescription()));
     QCOMPARE(shown->extraSelections().size(), 3);
 }
@@ -293,7 +294,8 @@ void TestMemoVersionsWindow::takeInIsOneUndoStep()
     // A second take-in finds nothing left to bring.
     QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s), Qt::LeftButton);
     QCOMPARE(box->toPlainText(), u"one\nnew\ntwo\nlast\n"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(fileBytes(july12), QByteArray("\"one\r\nnew\r\ntwo\r\nlast\r\n\"\r\n"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(fileBytes(july12),
+                              QByteArray("\"one\r\nnew\r\ntwo\r\nlast\r\n\"\r\n"), 5000);
     auto *dayMemo = topLevel(u"DailyMemo"_s);
     dayMemo->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(dayMemo));
@@ -317,8 +319,9 @@ void TestMemoVersionsWindow::ownConflictCopyIsMergedThreeWay()
     QCOMPARE(fileBytes(july12), QByteArray("\"a\r\nmine\r\nc\r\nadded here\"\r\n"));
     QTest::mouseClick(window.findChild<QPushButton *>(u"showVersions"_s), Qt::LeftButton);
     QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s), Qt::LeftButton);
-    QCOMPARE(box->toPlainText(), u"a\n▼ 食い違い：このメモ\nmine\n▼ 食い違い：取り込んだ版\ntheirs\n"
-                                 u"▲ 食い違いここまで\nc\nadded here\nadded there"_s);
+    QCOMPARE(box->toPlainText(),
+             u"a\n▼ 食い違い：このメモ\nmine\n▼ 食い違い：取り込んだ版\ntheirs\n"
+             u"▲ 食い違いここまで\nc\nadded here\nadded there"_s);
     auto *outcome = in<QLabel>(u"VersionViewer"_s, u"versionOutcome"_s);
     QVERIFY(outcome->isVisible());
     QVERIFY2(outcome->text().startsWith(u"1 か所"_s), qPrintable(outcome->text()));
@@ -377,7 +380,8 @@ void TestMemoVersionsWindow::versionGoneIsToldAndTheListRefreshed()
     QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"trashVersion"_s), Qt::LeftButton);
     auto *outcome = in<QLabel>(u"VersionViewer"_s, u"versionOutcome"_s);
     QVERIFY(outcome->isVisible());
-    QCOMPARE(outcome->text(), u"その版はもうありませんでした。ほかで移されたか消されたようです。"_s);
+    QCOMPARE(outcome->text(),
+             u"その版はもうありませんでした。ほかで移されたか消されたようです。"_s);
     QVERIFY(!outcome->text().contains(u"そのまま残っています"_s));
     QCOMPARE(list->count(), 0);
     QVERIFY(!in<QWidget>(u"DailyMemo"_s, u"versionLine"_s)->isVisible());
@@ -393,7 +397,9 @@ void TestMemoVersionsWindow::unreadableVersionCanBeTrashed()
     writeBytes(copy, QByteArray(4 * 1024 * 1024 + 1, 'x'));
     openDay12();
     QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
-    QVERIFY(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText().startsWith(u"読めませんでした"_s));
+    QVERIFY(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)
+                ->toPlainText()
+                .startsWith(u"読めませんでした"_s));
     QVERIFY(!in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s)->isEnabled());
     QVERIFY(!in<QPushButton>(u"VersionViewer"_s, u"replaceWithVersion"_s)->isEnabled());
     QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"trashVersion"_s), Qt::LeftButton);
@@ -442,7 +448,8 @@ void TestMemoVersionsWindow::readOnlyMemoShowsItsVersions()
     QVERIFY(QTest::qWaitForWindowActive(memoWindow));
     QTest::keyClick(memoWindow, Qt::Key_V, Qt::AltModifier);
     QTRY_VERIFY(topLevel(u"VersionViewer"_s));
-    QCOMPARE(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(), againstMine(u"theirs"_s));
+    QCOMPARE(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(),
+             againstMine(u"theirs"_s));
     QVERIFY(!in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s)->isEnabled());
     QVERIFY(!in<QPushButton>(u"VersionViewer"_s, u"replaceWithVersion"_s)->isEnabled());
     QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"trashVersion"_s), Qt::LeftButton);
@@ -463,7 +470,8 @@ void TestMemoVersionsWindow::todoShowsItsVersions()
     QVERIFY(line && line->isVisible());
     QCOMPARE(line->text(), u"別の版があります（1 件）"_s);
     QTest::mouseClick(in<QPushButton>(u"Todo"_s, u"showVersions"_s), Qt::LeftButton);
-    QCOMPARE(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(), againstMine(u"theirs"_s));
+    QCOMPARE(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(),
+             againstMine(u"theirs"_s));
     QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s), Qt::LeftButton);
     QCOMPARE(in<QPlainTextEdit>(u"Todo"_s, u"Text1"_s)->toPlainText(), u"mine\ntheirs"_s);
 }

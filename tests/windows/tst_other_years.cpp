@@ -57,7 +57,8 @@ void TestOtherYears::sameDayOfOtherYearsIsListedAndOpened()
     auto *button = window.findChild<QToolButton *>(u"otherYears"_s);
     QVERIFY(button->isVisible());
     QVERIFY(window.rect().contains(button->geometry()));
-    QVERIFY(!button->geometry().intersects(window.findChild<QPlainTextEdit *>(u"Text1"_s)->geometry()));
+    QVERIFY(
+        !button->geometry().intersects(window.findChild<QPlainTextEdit *>(u"Text1"_s)->geometry()));
     QVERIFY(!button->geometry().intersects(window.findChild<QLabel *>(u"Label1"_s)->geometry()));
     QVERIFY2(button->accessibleName().contains(u"2 件"_s), qPrintable(button->accessibleName()));
     QCOMPARE(entriesOf(button), (QStringList{u"2007年　future"_s, u"2003年　old first"_s}));
@@ -96,7 +97,8 @@ void TestOtherYears::keysOpenAnotherYear()
     chooser.start(20);
     QTest::keyClick(&window, Qt::Key_Y, Qt::AltModifier);
     QTRY_VERIFY(chose);
-    QTRY_COMPARE(window.findChild<QLabel *>(u"Label1"_s)->text(), DailyMemoFile::title(2003, 7, 12));
+    QTRY_COMPARE(window.findChild<QLabel *>(u"Label1"_s)->text(),
+                 DailyMemoFile::title(2003, 7, 12));
     QCOMPARE(window.findChild<QPlainTextEdit *>(u"Text1"_s)->toPlainText(), u"old"_s);
 }
 
