@@ -209,7 +209,7 @@ void VersionViewer::showVersion(int row)
         m_text->clear();
         m_aboutFile = QStringLiteral("別の版はありません。");
     }
-    const bool canTakeIn = m_shownText && !m_memo->isReadOnly();
+    const bool canTakeIn = m_shownText && m_memo && !m_memo->isReadOnly();
     m_takeIn->setEnabled(canTakeIn);
     m_replace->setEnabled(canTakeIn);
     // A version that cannot be read can still be put away.
@@ -220,7 +220,7 @@ void VersionViewer::showVersion(int row)
 void VersionViewer::showDiff()
 {
     m_memoTyped->stop();
-    if (!m_shownText) {
+    if (!m_shownText || !m_memo) {
         m_about->setText(m_aboutFile);
         m_text->setAccessibleDescription(QString());
         return;
@@ -276,7 +276,7 @@ void VersionViewer::showDiff()
 void VersionViewer::takeIn()
 {
     const int row = m_list->currentRow();
-    if (!m_shownText || m_memo->isReadOnly() || row < 0 || row >= m_versions.size())
+    if (!m_shownText || !m_memo || m_memo->isReadOnly() || row < 0 || row >= m_versions.size())
         return;
     const std::optional<QString> base =
         m_commonBase ? m_commonBase(m_versions.at(row)) : std::nullopt;

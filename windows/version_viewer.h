@@ -4,6 +4,7 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -78,7 +79,7 @@ private:
     void tell(const QString &outcome);
 
     QString m_memoFileName;
-    QPlainTextEdit *m_memo;
+    QPointer<QPlainTextEdit> m_memo; // the memo window's; it may go first while both close
     ReplaceAsker m_askReplace;
     CommonBase m_commonBase;
     QList<MemoVersion> m_versions;
