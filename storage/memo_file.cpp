@@ -106,6 +106,7 @@ SaveOutcome MemoFile::write(const QString &memo, const QList<RecordItem> &items,
             const StoreStatus kept = replaceStoredFile(copy, now.bytes, &nothing);
             if (!kept.ok())
                 return SaveProblem{Kind::CannotWrite, copy, kept.systemText, kept.error};
+            m_commonBases.insert(QFileInfo(copy).fileName(), m_loadedMemo);
         }
     } else if (m_heldMore) {
         if (!edited)
@@ -140,6 +141,8 @@ SaveOutcome MemoFile::write(const QString &memo, const QList<RecordItem> &items,
             return std::nullopt;
         return SaveProblem{Kind::CannotWrite, m_fileName, stored.systemText, stored.error};
     }
+    if (!stored.keptAside.isEmpty())
+        m_commonBases.insert(QFileInfo(stored.keptAside).fileName(), m_loadedMemo);
     m_existed = true;
     m_loadedBytes = encoded.bytes;
     m_loadedMemo = memo;
@@ -164,6 +167,12 @@ QString MemoFile::writeRecovery(const QString &memo, const QString &fallbackFold
     name = unusedSiblingName(QDir(fallbackFolder).filePath(QFileInfo(m_fileName).fileName()),
                              QStringLiteral("recovered"), QStringLiteral("txt"));
     return replaceStoredFile(name, text, &nothing).ok() ? name : QString();
+}
+
+std::optional<QString> MemoFile::commonBaseOf(const QString &fileName) const
+{
+    const auto base = m_commonBases.constFind(QFileInfo(fileName).fileName());
+    return base == m_commonBases.constEnd() ? std::nullopt : std::optional<QString>(*base);
 }
 
 QString MemoFile::fromStored(QString stored)

@@ -3,6 +3,10 @@
 #include "record_file.h"
 #include "save_problem.h"
 
+#include <QHash>
+
+#include <optional>
+
 namespace mbp {
 
 // What the two memo files share. They remember what they loaded, so that a save never
@@ -35,6 +39,10 @@ public:
     // to the stored one, or in fallbackFolder (made if need be) where that cannot be written.
     // Returns that name, or nothing when even that failed.
     QString writeRecovery(const QString &memo, const QString &fallbackFolder = {}) const;
+
+    // The memo that both the window's text and the version fileName grew from, for the
+    // conflict copies this file's saves kept: what was loaded before the file changed.
+    std::optional<QString> commonBaseOf(const QString &fileName) const;
 
 protected:
     // folder: the absolute path of the folder the file lies in, taken when the program
@@ -72,6 +80,7 @@ private:
     bool m_heldMore = false;
     bool m_unreadableBytes = false;
     bool m_readOnly = false;
+    QHash<QString, QString> m_commonBases; // by a conflict copy's name in the folder
 };
 
 } // namespace mbp

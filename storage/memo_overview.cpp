@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -199,6 +200,34 @@ QMap<int, QString> memoFirstLines(int y, int m, const QString &folder)
             lines.insert(d, line);
     }
     return lines;
+}
+
+QList<OtherYearMemo> sameDayInOtherYears(int y, int m, int d, const QString &folder)
+{
+    const QByteArray where = folder.isEmpty() ? QByteArray(".") : QFile::encodeName(folder);
+    const std::optional<QList<QByteArray>> files = listFiles(where);
+    QList<OtherYearMemo> found;
+    if (!files)
+        return found;
+    for (const QByteArray &file : *files) {
+        // " 2005年 7月 12日の予定.dat": the year is the number the name begins with.
+        if (!file.startsWith(' '))
+            continue;
+        qsizetype digits = 1;
+        while (digits < file.size() && digits <= 5 && file[digits] >= '0' && file[digits] <= '9')
+            ++digits;
+        bool isNumber = false;
+        const int year = file.mid(1, digits - 1).toInt(&isNumber);
+        if (!isNumber || year == y || !QDate(year, m, d).isValid() ||
+            QFile::decodeName(file) != DailyMemoFile::fileNameFor(year, m, d))
+            continue;
+        const QString line = readFirstLine(where, file);
+        if (!line.isEmpty())
+            found.append({year, line});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const OtherYearMemo &a, const OtherYearMemo &b) { return a.year > b.year; });
+    return found;
 }
 
 MemoOverview::MemoOverview() : m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}

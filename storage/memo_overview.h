@@ -26,6 +26,18 @@ QMap<int, QString> memoFirstLines(int y, int m, const QString &folder = {});
 // are left out. Their names cannot be guessed, so this takes one listing of the folder.
 QMap<int, int> memoVersionCounts(int y, int m, const QString &folder = {});
 
+// A memo of the same month and day in another year.
+struct OtherYearMemo {
+    int year;
+    QString firstLine; // as memoFirstLines gives it
+    friend bool operator==(const OtherYearMemo &, const OtherYearMemo &) = default;
+};
+
+// The memos of month m, day d of every year but y that hold text, the newest year first:
+// "this day in other years". One listing of the folder finds them by name; of each only the
+// first line is read, as memoFirstLines reads it.
+QList<OtherYearMemo> sameDayInOtherYears(int y, int m, int d, const QString &folder = {});
+
 // memoFirstLines and memoVersionCounts for a window that asks on every draw. It keeps what it
 // found until the kernel reports a change in the working directory (inotify): a file created,
 // written, renamed or removed there, or another working directory. Such a change is seen by the

@@ -1,6 +1,7 @@
 #include "memo_versions.h"
 
 #include "cp932_codec.h"
+#include "desktop_trash.h"
 #include "record_file.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include <dirent.h>
@@ -40,32 +42,19 @@ bool take(QStringView &rest, QStringView literal)
     return true;
 }
 
-// "" or "-N" with N a number from 2 on, then extension and the end: the names
-// unusedSiblingName gives.
-bool isNumberedTail(QStringView rest, QStringView extension)
+// Consumes "-N", N a number from 2 on, if it is there: the names unusedSiblingName gives.
+bool takeNumber(QStringView &rest)
 {
-    if (take(rest, u"-")) {
-        qsizetype digits = 0;
-        while (digits < rest.size() && rest[digits] >= u'0' && rest[digits] <= u'9')
-            ++digits;
-        if (digits == 0 || rest[0] == u'0' || !takeDigits(rest, digits))
-            return false;
-    }
-    return rest == extension;
-}
-
-// "YYYYMMDD-HHMMSS-DEVICE" and extension: the short form of a device ID is upper-case letters
-// and digits.
-bool isSyncthingTail(QStringView rest, QStringView extension)
-{
-    if (!takeDigits(rest, 8) || !take(rest, u"-") || !takeDigits(rest, 6) || !take(rest, u"-"))
+    QStringView tail = rest;
+    if (!take(tail, u"-"))
+        return true;
+    qsizetype digits = 0;
+    while (digits < tail.size() && tail[digits] >= u'0' && tail[digits] <= u'9')
+        ++digits;
+    if (digits == 0 || tail[0] == u'0' || !takeDigits(tail, digits))
         return false;
-    if (!rest.endsWith(extension))
-        return false;
-    const QStringView device = rest.first(rest.size() - extension.size());
-    return !device.isEmpty() && std::all_of(device.begin(), device.end(), [](QChar c) {
-        return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-    });
+    rest = tail;
+    return true;
 }
 
 bool takeIsoDate(QStringView &rest)
@@ -74,45 +63,99 @@ bool takeIsoDate(QStringView &rest)
            takeDigits(rest, 2);
 }
 
-FileStatus noTrash()
+// Consumes one copy mark a sync engine puts between a file's stem and its extension, and
+// tells whose it is.
+std::optional<VersionKind> takeEngineMark(QStringView &rest)
 {
-    return {FileError::Other, QStringLiteral("no trash can take the file")};
-}
-
-} // namespace
-
-std::optional<VersionKind> versionKindOf(QStringView memoFileName, QStringView candidate)
-{
-    const qsizetype dot = memoFileName.lastIndexOf(u'.');
-    const QStringView stem = dot > 0 ? memoFileName.first(dot) : memoFileName;
-    const QStringView extension = dot > 0 ? memoFileName.sliced(dot) : QStringView();
-    if (!candidate.startsWith(stem))
-        return std::nullopt;
-    QStringView rest = candidate.sliced(stem.size());
-
-    if (QStringView tail = rest; take(tail, u".conflict") && isNumberedTail(tail, extension))
-        return VersionKind::ConflictCopy;
-    if (QStringView tail = rest; take(tail, u".recovered") && isNumberedTail(tail, u".txt"))
-        return VersionKind::Recovered;
-    if (QStringView tail = rest; take(tail, u".journal") && isNumberedTail(tail, u".txt"))
-        return VersionKind::Journal;
-    if (QStringView tail = rest; take(tail, u".sync-conflict-") && isSyncthingTail(tail, extension))
-        return VersionKind::Syncthing;
+    // Syncthing: ".sync-conflict-YYYYMMDD-HHMMSS-DEVICE", the short device ID being upper-case
+    // letters and digits.
+    if (QStringView tail = rest; take(tail, u".sync-conflict-") && takeDigits(tail, 8) &&
+                                 take(tail, u"-") && takeDigits(tail, 6) && take(tail, u"-")) {
+        qsizetype device = 0;
+        while (device < tail.size() && ((tail[device] >= u'A' && tail[device] <= u'Z') ||
+                                        (tail[device] >= u'0' && tail[device] <= u'9')))
+            ++device;
+        if (device > 0) {
+            rest = tail.sliced(device);
+            return VersionKind::Syncthing;
+        }
+    }
+    // Nextcloud: " (conflicted copy YYYY-MM-DD HHMMSS)".
     if (QStringView tail = rest; take(tail, u" (conflicted copy ") && takeIsoDate(tail) &&
-                                 take(tail, u" ") && takeDigits(tail, 6) && take(tail, u")") &&
-                                 tail == extension)
+                                 take(tail, u" ") && takeDigits(tail, 6) && take(tail, u")")) {
+        rest = tail;
         return VersionKind::Nextcloud;
-    // Dropbox puts who made the copy (a person's or a machine's name) before the words.
+    }
     if (QStringView tail = rest; take(tail, u" (")) {
+        // Dropbox's numbered copies: " (N)".
+        qsizetype digits = 0;
+        while (digits < tail.size() && tail[digits] >= u'0' && tail[digits] <= u'9')
+            ++digits;
+        if (digits > 0 && tail[0] != u'0' && digits < tail.size() && tail[digits] == u')') {
+            rest = tail.sliced(digits + 1);
+            return VersionKind::Numbered;
+        }
+        // Dropbox's conflicted copies put who made the copy (a person's or a machine's name)
+        // before the words: " (WHO's conflicted copy YYYY-MM-DD)".
         const QStringView words = u" conflicted copy ";
         const qsizetype at = tail.indexOf(words);
         if (at > 0) {
             tail = tail.sliced(at + words.size());
-            if (takeIsoDate(tail) && take(tail, u")") && tail == extension)
+            if (takeIsoDate(tail) && take(tail, u")")) {
+                rest = tail;
                 return VersionKind::Dropbox;
+            }
         }
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<VersionName> parseVersionName(QStringView memoFileName, QStringView candidate)
+{
+    const qsizetype dot = memoFileName.lastIndexOf(u'.');
+    const QStringView stem = dot > 0 ? memoFileName.first(dot) : memoFileName;
+    const QStringView memoExtension = dot > 0 ? memoFileName.sliced(dot) : QStringView();
+    if (!candidate.startsWith(stem))
+        return std::nullopt;
+    QStringView rest = candidate.sliced(stem.size());
+
+    // This program's own kept files first, then any number of engines' copies of them or of
+    // the memo itself, each engine copying the name before it.
+    std::optional<VersionKind> own;
+    QStringView extension = memoExtension;
+    if (take(rest, u".conflict") && takeNumber(rest)) {
+        own = VersionKind::ConflictCopy;
+    } else if (rest = candidate.sliced(stem.size());
+               take(rest, u".recovered") && takeNumber(rest)) {
+        own = VersionKind::Recovered;
+        extension = u".txt";
+    } else if (rest = candidate.sliced(stem.size());
+               take(rest, u".journal") && takeNumber(rest)) {
+        own = VersionKind::Journal;
+        extension = u".txt";
+    } else {
+        rest = candidate.sliced(stem.size());
+    }
+    std::optional<VersionKind> copiedBy;
+    while (rest != extension) {
+        const std::optional<VersionKind> engine = takeEngineMark(rest);
+        if (!engine)
+            return std::nullopt;
+        copiedBy = engine;
+    }
+    if (own)
+        return VersionName{*own, copiedBy};
+    if (copiedBy)
+        return VersionName{*copiedBy, std::nullopt};
+    return std::nullopt; // the memo itself
+}
+
+std::optional<VersionKind> versionKindOf(QStringView memoFileName, QStringView candidate)
+{
+    const std::optional<VersionName> name = parseVersionName(memoFileName, candidate);
+    return name ? std::optional<VersionKind>(name->kind) : std::nullopt;
 }
 
 namespace {
@@ -127,8 +170,8 @@ void addVersions(QList<MemoVersion> &versions, const QString &directory, const Q
         return;
     while (const dirent *entry = ::readdir(dir)) {
         const QString candidate = QFile::decodeName(entry->d_name);
-        const std::optional<VersionKind> kind = versionKindOf(name, candidate);
-        if (!kind || onlyJournal != (*kind == VersionKind::Journal))
+        const std::optional<VersionName> kind = parseVersionName(name, candidate);
+        if (!kind || onlyJournal != (kind->kind == VersionKind::Journal))
             continue;
         struct stat st;
         // A directory or FIFO by such a name is nobody's version.
@@ -138,7 +181,7 @@ void addVersions(QList<MemoVersion> &versions, const QString &directory, const Q
                                                               : QDir(directory).filePath(candidate);
         const QDateTime modified = QDateTime::fromMSecsSinceEpoch(
             qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
-        versions.append({path, *kind, modified});
+        versions.append({path, kind->kind, modified, kind->copiedBy});
     }
     ::closedir(dir);
 }
@@ -161,7 +204,12 @@ QList<MemoVersion> findVersions(const QString &memoFileName, const QString &jour
 VersionText readVersion(const MemoVersion &version)
 {
     VersionText result;
-    const FileContents read = readStoredFile(version.fileName);
+    // A recovery file or a journal holds what was typed, whatever its size: the size limit is
+    // for files this program did not write.
+    const bool typedText =
+        version.kind == VersionKind::Recovered || version.kind == VersionKind::Journal;
+    const FileContents read = readStoredFile(
+        version.fileName, typedText ? std::numeric_limits<qint64>::max() - 1 : MaxStoredFileSize);
     result.status = read.status;
     if (!read.status.ok())
         return result;
@@ -191,18 +239,10 @@ VersionText readVersion(const MemoVersion &version)
     return result;
 }
 
-FileStatus moveVersionToTrash(const MemoVersion &version)
+FileStatus moveVersionToTrash(const MemoVersion &version, const QDateTime &deletedAt,
+                              const QString &homeTrash)
 {
-    struct stat st;
-    const QByteArray path = QFile::encodeName(version.fileName);
-    if (::lstat(path.constData(), &st) != 0)
-        return {FileError::Missing, QString()};
-    if (!S_ISREG(st.st_mode))
-        return {FileError::NotRegularFile, QString()};
-    QFile file(version.fileName);
-    if (!file.moveToTrash())
-        return file.errorString().isEmpty() ? noTrash() : FileStatus{FileError::Other, file.errorString()};
-    return {};
+    return moveToDesktopTrash(version.fileName, homeTrash, deletedAt);
 }
 
 bool waitForReplacementBySyncEngine(const QString &fileName)

@@ -21,13 +21,27 @@ namespace mbp {
 //   STEM.sync-conflict-YYYYMMDD-HHMMSS-DEVICE.dat     Syncthing
 //   STEM (conflicted copy YYYY-MM-DD HHMMSS).dat      Nextcloud
 //   STEM (WHO's conflicted copy YYYY-MM-DD).dat       Dropbox
-enum class VersionKind { ConflictCopy, Recovered, Syncthing, Nextcloud, Dropbox, Journal };
+//   STEM (N).dat                                      Dropbox and others: a numbered copy
+// The engines copy this program's own files too, and copies of copies, each adding its mark
+// before the extension: STEM.recovered.sync-conflict-…-DEVICE.txt is a recovery file that
+// Syncthing kept aside, and still UTF-8.
+enum class VersionKind { ConflictCopy, Recovered, Syncthing, Nextcloud, Dropbox, Numbered,
+                         Journal };
 
 struct MemoVersion {
     QString fileName;
-    VersionKind kind;
+    VersionKind kind;   // for this program's own files, what they hold, whoever copied them
     QDateTime modified; // the file's last change, local time
+    std::optional<VersionKind> copiedBy = std::nullopt; // the engine that made this copy of one
 };
+
+// What a version's name tells: what it is, and which engine copied it, for this program's own
+// kept files that an engine copied.
+struct VersionName {
+    VersionKind kind;
+    std::optional<VersionKind> copiedBy;
+};
+std::optional<VersionName> parseVersionName(QStringView memoFileName, QStringView candidate);
 
 // Which kind of version of the memo file memoFileName a file called candidate is, if any.
 // Both are plain names in one directory.
@@ -43,13 +57,16 @@ struct VersionText {
     bool clean = true;  // false when some bytes could not be decoded
 };
 
-// A version's text, decoded as its file needs: recovery files and journals as UTF-8, the others as
-// a record line in code page 932 (the memo, or the to-do file's date and memo).
+// A version's text, decoded as its file needs: recovery files and journals as UTF-8, the others
+// as a record line in code page 932 (the memo, or the to-do file's date and memo). A recovery
+// file or a journal is read whatever its size; another is TooLarge past MaxStoredFileSize.
 VersionText readVersion(const MemoVersion &version);
 
-// Moves a version to the desktop's trash (freedesktop.org), where the user can still get it
-// back. Nothing is ever deleted outright: when there is no trash, the file stays.
-FileStatus moveVersionToTrash(const MemoVersion &version);
+// Moves a version to the desktop's trash (see desktop_trash.h), where the user can still get
+// it back, and never into the memos' folder. Nothing is ever deleted outright: when no trash
+// can take it, the file stays. A version gone meanwhile gives Missing.
+FileStatus moveVersionToTrash(const MemoVersion &version, const QDateTime &deletedAt,
+                              const QString &homeTrash);
 
 // While a sync engine replaces a file it first writes a temporary copy, then removes the old
 // name and renames the copy to it, so for a moment the name is missing. Waits, for at most

@@ -271,14 +271,14 @@ int openRegularFile(const QByteArray &path, struct stat &st, FileStatus &status)
 
 } // namespace
 
-FileContents readStoredFile(const QString &fileName)
+FileContents readStoredFile(const QString &fileName, qint64 largest)
 {
     FileContents result;
     struct stat st;
     Descriptor fd(openRegularFile(QFile::encodeName(fileName), st, result.status));
     if (fd.get() < 0)
         return result;
-    if (st.st_size > MaxStoredFileSize) {
+    if (st.st_size > largest) {
         result.status = failure(FileError::TooLarge);
         return result;
     }
@@ -287,11 +287,11 @@ FileContents readStoredFile(const QString &fileName)
     qsizetype size = 0;
     for (;;) {
         if (size == bytes.size()) {
-            if (size > MaxStoredFileSize) { // it grew while being read
+            if (size > largest) { // it grew while being read
                 result.status = failure(FileError::TooLarge);
                 return result;
             }
-            bytes.resize(std::min<qsizetype>(size * 2 + 4096, MaxStoredFileSize + 1));
+            bytes.resize(std::min<qsizetype>(size * 2 + 4096, largest + 1));
         }
         const ssize_t n = ::read(fd.get(), bytes.data() + size, size_t(bytes.size() - size));
         if (n < 0) {

@@ -54,8 +54,8 @@ struct FileContents {
 };
 
 // The whole file, when it is a regular file (or a symbolic link to one) of at most
-// MaxStoredFileSize bytes. Never blocks, never creates anything.
-FileContents readStoredFile(const QString &fileName);
+// largest bytes. Never blocks, never creates anything.
+FileContents readStoredFile(const QString &fileName, qint64 largest = MaxStoredFileSize);
 
 // At most the first size bytes of the file, on the same terms.
 FileContents readStoredFileHead(const QString &fileName, qsizetype size);

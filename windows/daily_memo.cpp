@@ -1,11 +1,14 @@
 #include "daily_memo.h"
 
 #include "fonts.h"
+#include "memo_overview.h"
 #include "screen_fit.h"
 #include "tooltip_line.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 namespace mbp {
 
@@ -27,6 +30,33 @@ DailyMemo::DailyMemo(SaveAsker ask, QString folder, ReplaceAsker askReplace, Mem
     m_label1->setGeometry(41, 12, 319, 36);
     addToolTipLine(m_label1, [this] { return m_almanac.text(m_day); });
     showVersionsAt(QRect(47, 222, 311, 26), Qt::Horizontal, std::move(askReplace));
+
+    m_otherYears = new QToolButton(this);
+    m_otherYears->setObjectName(QStringLiteral("otherYears"));
+    m_otherYears->setText(QStringLiteral("他の年"));
+    m_otherYears->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Y));
+    m_otherYears->setPopupMode(QToolButton::InstantPopup);
+    m_otherYears->setMenu(new QMenu(m_otherYears));
+    m_otherYears->setGeometry(362, 50, 42, 36);
+    m_otherYears->hide();
+}
+
+void DailyMemo::listOtherYears(int y, int m, int d)
+{
+    QMenu *menu = m_otherYears->menu();
+    menu->clear();
+    const QList<OtherYearMemo> years = sameDayInOtherYears(y, m, d, m_folder);
+    for (const OtherYearMemo &other : years) {
+        const QString line =
+            other.firstLine.size() > 30 ? other.firstLine.left(29) + u'…' : other.firstLine;
+        QAction *open = menu->addAction(QStringLiteral("%1年　%2").arg(other.year).arg(line));
+        connect(open, &QAction::triggered, this,
+                [this, year = other.year, m, d] { loadDay(year, m, d); });
+    }
+    const QString about = QStringLiteral("この日のほかの年のメモ %1 件 (Alt+Y)").arg(years.size());
+    m_otherYears->setToolTip(about);
+    m_otherYears->setAccessibleName(about);
+    m_otherYears->setVisible(!years.isEmpty());
 }
 
 bool DailyMemo::loadDay(int y, int m, int d)
@@ -41,6 +71,7 @@ bool DailyMemo::loadDay(int y, int m, int d)
     m_label1->setToolTip(date);
     m_label1->setAccessibleDescription(date);
     showLoaded(m_file->load());
+    listOtherYears(y, m, d);
     return true;
 }
 

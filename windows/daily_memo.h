@@ -8,6 +8,7 @@
 #include <optional>
 
 class QLabel;
+class QToolButton;
 
 namespace mbp {
 
@@ -33,7 +34,11 @@ protected:
     SaveOutcome saveMemo(const QString &memo, const SaveConsent &consent) override;
 
 private:
+    // This day in other years: a button beside the memo whose menu lists them.
+    void listOtherYears(int y, int m, int d);
+
     QLabel *m_label1;
+    QToolButton *m_otherYears;
     JapaneseEra m_eras;
     Almanac m_almanac;
     QDate m_day;

@@ -186,9 +186,8 @@ void MemoWindow::recountVersions()
     if (m_versionLine) {
         const MemoFile *file = memoFile();
         m_versionLine->recount(file ? file->path() : QString(), m_memo.journal().folder());
-        // The reason a memo is read-only has the same place; it goes first while it shows.
-        if (!m_readOnlyReason->isHidden())
-            m_versionLine->hide();
+        // A read-only memo's versions are shown beside the reason, so they can be looked at.
+        m_versionLine->shareRowWith(m_readOnlyReason);
     }
 }
 
@@ -202,11 +201,14 @@ void MemoWindow::openVersions()
         m_viewer->activateWindow();
         return;
     }
-    auto *viewer = new VersionViewer(file->path(), !m_text1->isReadOnly(), this, m_askReplace,
-                                     m_memo.journal().folder());
+    auto *viewer =
+        new VersionViewer(file->path(), m_text1, this, m_askReplace,
+                          [this](const MemoVersion &version) -> std::optional<QString> {
+                              const MemoFile *shown = memoFile();
+                              return shown ? shown->commonBaseOf(version.fileName) : std::nullopt;
+                          },
+                          m_memo.journal().folder());
     viewer->setWindowFlag(Qt::Window);
-    connect(viewer, &VersionViewer::appendRequested, this,
-            [this](const QString &text) { takeIn(text, false); });
     connect(viewer, &VersionViewer::replaceRequested, this,
             [this](const QString &text) { takeIn(text, true); });
     connect(viewer, &VersionViewer::versionsChanged, this, &MemoWindow::recountVersions);
@@ -214,20 +216,15 @@ void MemoWindow::openVersions()
     viewer->show();
 }
 
-// As typing would: the quiet save stores it, and undo takes it back.
+// As typing would: the quiet save stores it, and undo takes it back. Taking a version's
+// lines in is the viewer's own (takeVersionInto).
 void MemoWindow::takeIn(const QString &text, bool replace)
 {
-    if (m_text1->isReadOnly())
+    if (m_text1->isReadOnly() || !replace)
         return;
     QTextCursor cursor(m_text1->document());
-    if (replace) {
-        cursor.select(QTextCursor::Document);
-        cursor.insertText(text);
-    } else {
-        cursor.movePosition(QTextCursor::End);
-        const QString memo = m_text1->toPlainText();
-        cursor.insertText(memo.isEmpty() || memo.endsWith(u'\n') ? text : u'\n' + text);
-    }
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
 }
 
 void MemoWindow::chooseWrapping()

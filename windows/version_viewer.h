@@ -2,16 +2,19 @@
 
 #include "memo_versions.h"
 
+#include <QBoxLayout>
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
-class QBoxLayout;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 
 namespace mbp {
 
@@ -31,47 +34,75 @@ public:
     void recount(const QString &memoFileName, const QString &journalFolder = {});
     int count() const { return m_count; }
 
+    // Where the line's place overlaps reason's (a read-only memo's reason), the two share it
+    // while both show: the reason on the left, the line's count above its button on the
+    // right. Called after each recount; each goes back to its own place once alone.
+    void shareRowWith(QWidget *reason);
+
 Q_SIGNALS:
     void openRequested();
 
 private:
+    QBoxLayout *m_layout;
+    QBoxLayout::Direction m_direction;
     QLabel *m_text;
     QPushButton *m_open;
     int m_count = 0;
+    std::optional<QRect> m_home;
+    std::optional<QRect> m_reasonHome;
 };
 
-// The other versions of one memo, each read-only with its file's time; one of them can be
-// taken into the memo, at its end or in its place, or moved to the trash.
+// The text a version and the memo both grew from, when it is known; nothing otherwise.
+using CommonBase = std::function<std::optional<QString>(const MemoVersion &version)>;
+
+// The other versions of one memo, each with its file's time and shown line by line against
+// the memo box: a line only in the version begins with "+ ", one only in the memo with "- ".
+// One of them can be taken into the memo (its lines the memo lacks, see takeInLines), put in
+// the memo's place, or moved to the trash.
 class VersionViewer : public QDialog {
     Q_OBJECT
 public:
-    VersionViewer(const QString &memoFileName, bool canTakeIn, QWidget *parent,
-                  ReplaceAsker askReplace = askReplaceWithMessageBox,
+    // memo: the memo box the versions are set against and taken into, unless it is read-only.
+    // journalFolder: where the memo's journals lie, each a version of it.
+    VersionViewer(const QString &memoFileName, QPlainTextEdit *memo, QWidget *parent,
+                  ReplaceAsker askReplace = askReplaceWithMessageBox, CommonBase commonBase = {},
                   const QString &journalFolder = {});
 
 Q_SIGNALS:
-    void appendRequested(const QString &text);
     void replaceRequested(const QString &text);
-    // A version went to the trash.
+    // A version went to the trash, or was gone already.
     void versionsChanged();
 
 private:
     void reload();
     void showVersion(int row);
+    void showDiff();
+    void takeIn();
     void moveToTrash();
+    void tell(const QString &outcome);
 
     QString m_memoFileName;
     QString m_journalFolder;
-    bool m_canTakeIn;
+    QPointer<QPlainTextEdit> m_memo; // the memo window's; it may go first while both close
     ReplaceAsker m_askReplace;
+    CommonBase m_commonBase;
     QList<MemoVersion> m_versions;
+    std::optional<QString> m_shownText; // the version shown, when it could be read
+    QString m_aboutFile;
+    QTimer *m_memoTyped;
     QListWidget *m_list;
     QLabel *m_about;
+    QLabel *m_outcome;
     QPlainTextEdit *m_text;
-    QPushButton *m_append;
+    QPushButton *m_takeIn;
     QPushButton *m_replace;
     QPushButton *m_trash;
 };
+
+// Brings the lines of version that the memo box lacks into it, in one step that Ctrl+Z in the
+// box takes back; returns the number of places both changed, which are marked in the text.
+int takeVersionInto(QPlainTextEdit *memo, const QString &version,
+                    const std::optional<QString> &base = std::nullopt);
 
 // What a version is, in the user's words.
 QString describeVersionKind(VersionKind kind);

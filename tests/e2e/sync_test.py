@@ -141,6 +141,7 @@ class Pair:
     def __init__(self, desktop, prefix, scratch):
         self.desktop = desktop
         self.prefix = prefix
+        self.scratch = scratch
         self.folders = {}
         for side in "ab":
             folder = os.path.join(scratch, "folder-" + side)
@@ -178,7 +179,9 @@ class Pair:
         self.wait_connected()
 
     def start_calendar(self, side, position):
-        proc = dt.start(self.desktop, self.prefix, self.folders[side])
+        # Each calendar's trash is in the test's own folder, on the memo folder's file system.
+        proc = dt.start(self.desktop, self.prefix, self.folders[side],
+                        extra_env={"XDG_DATA_HOME": self.data_home(side)})
         wid = self.desktop.shown_window(proc, f"calendar {side}")
         self.desktop.wait_frame_at(wid, (0, 0))
         if position != (0, 0):
@@ -186,6 +189,9 @@ class Pair:
             self.desktop.wait_frame_at(wid, position)
         self.calendars[side] = (proc, wid)
         return proc, wid
+
+    def data_home(self, side):
+        return os.path.join(self.scratch, "data-" + side)
 
     def file(self, side, name):
         return os.path.join(self.folders[side], name)
@@ -301,7 +307,7 @@ def memo_typed_on_a_shows_on_b(pair):
     check(not shows_version_mark(desktop, cal_b, day), "b marks a version where there is none")
 
 
-def make_conflict(pair, day, through_calendars):
+def make_conflict(pair, day, through_calendars, texts=("from home", "from work")):
     """The same day edited on both sides while the engines are paused, then resumed. Returns
     the two texts, a's and b's; b's is saved last, so it is the newer."""
     desktop = pair.desktop
@@ -312,7 +318,6 @@ def make_conflict(pair, day, through_calendars):
     wait_for("the first memo to reach b",
              lambda: read_or_none(pair.file("b", name)) == stored("base"))
     pair.pause()
-    texts = ("from home", "from work")
     if through_calendars:
         for side, text in zip("ab", texts):
             proc, wid = pair.calendars[side]
@@ -361,11 +366,14 @@ def edits_on_both_sides_keep_both(pair):
 def version_taken_in_on_a_reaches_b(pair):
     desktop = pair.desktop
     day = a_plain_day()
-    texts = make_conflict(pair, day, through_calendars=False)
+    name = memo_name(day)
+    # Both sides kept the first line and added one of their own.
+    texts = make_conflict(pair, day, through_calendars=False,
+                          texts=("base\r\nfrom home", "base\r\nfrom work"))
     proc_a, cal_a = pair.start_calendar("a", CALENDAR_A)
-    memo = dt.memo_window(desktop, proc_a, cal_a, day)
-    # The line under the memo offers the versions (Alt+V); the viewer appends the one shown
-    # (Alt+A), and Ctrl+S in the memo window stores the result.
+    dt.memo_window(desktop, proc_a, cal_a, day)
+    # The line under the memo offers the versions (Alt+V); the viewer shows the one there
+    # against the memo and takes its lines in (Alt+A); the quiet save stores the result.
     desktop.run("xdotool", "key", "--clearmodifiers", "alt+v")
     viewer = desktop.shown_window(proc_a, "the versions window",
                                   lambda wid: desktop.title(wid) == "別の版")
@@ -373,19 +381,33 @@ def version_taken_in_on_a_reaches_b(pair):
     wait_for("the versions window to have the focus",
              lambda: desktop.d.get_input_focus().focus.id == viewer)
     desktop.run("xdotool", "key", "--clearmodifiers", "alt+a")
-    dt.wait_memo_text(desktop, proc_a, texts[1] + "\n" + texts[0])
-    desktop.run("xdotool", "windowactivate", "--sync", str(memo))
-    wait_for("the memo window to have the focus",
-             lambda: desktop.d.get_input_focus().focus.id == memo)
-    desktop.run("xdotool", "key", "--clearmodifiers", "ctrl+s")
-    both = stored(texts[1] + "\r\n" + texts[0])
+    # Each side's line once, b's (the memo) first, and the line both had once.
+    dt.wait_memo_text(desktop, proc_a, "base\nfrom work\nfrom home")
+    both = stored("base\r\nfrom work\r\nfrom home")
     wait_for("the memo on a to hold both texts",
-             lambda: read_or_none(pair.file("a", memo_name(day))) == both,
-             seen=lambda: f"it holds {read_or_none(pair.file('a', memo_name(day)))!r}")
-    pair.a.scan(memo_name(day))
+             lambda: read_or_none(pair.file("a", name)) == both,
+             seen=lambda: f"it holds {read_or_none(pair.file('a', name))!r}")
+    pair.a.scan(name)
     wait_for("the memo on b to hold both texts",
-             lambda: read_or_none(pair.file("b", memo_name(day))) == both,
-             seen=lambda: f"it holds {read_or_none(pair.file('b', memo_name(day)))!r}")
+             lambda: read_or_none(pair.file("b", name)) == both,
+             seen=lambda: f"it holds {read_or_none(pair.file('b', name))!r}")
+
+    # The copy, taken in, goes to a's trash (Alt+D); the engines remove it on b as well.
+    copy = conflict_copies(pair.folders["a"], day)[0]
+    desktop.run("xdotool", "key", "--clearmodifiers", "alt+d")
+    wait_for("the copy to leave a's folder",
+             lambda: not conflict_copies(pair.folders["a"], day),
+             seen=lambda: f"a's folder holds {sorted(os.listdir(pair.folders['a']))}")
+    trashed = os.path.join(pair.data_home("a"), "Trash", "files", copy)
+    check(read_or_none(trashed) == stored(texts[0]), f"the trash holds {read_or_none(trashed)!r}")
+    pair.a.scan(copy)
+    wait_for("the copy to leave b's folder",
+             lambda: not conflict_copies(pair.folders["b"], day),
+             seen=lambda: f"b's folder holds {sorted(os.listdir(pair.folders['b']))}")
+    for side in "ab":
+        check(read_or_none(pair.file(side, name)) == both, f"{side}'s memo changed")
+        left = sorted(n for n in os.listdir(pair.folders[side]) if n not in (name, ".stfolder"))
+        check(left == [], f"{side}'s folder holds {left} besides the memo")
 
 
 def run_sync_case(function, prefix, scratch):

@@ -108,6 +108,7 @@ private Q_SLOTS:
     void onlyTheMonthsMemoFiles();
     void nothingButRegularFilesIsOpened();
     void bigMemoIsReadOnlyAtItsHead();
+    void sameDayInOtherYears();
     void overviewSeesEveryChange_data();
     void overviewSeesEveryChange();
     void unchangedDirectoryIsNotReadAgain();
@@ -242,6 +243,41 @@ void TestMemoOverview::bigMemoIsReadOnlyAtItsHead()
     QCOMPARE(lines, (QMap<int, QString>{{13, u"first"_s}}));
     // The listing and /proc itself read a little; the memo would be 4 MiB.
     QVERIFY2(read < 64 * 1024, qPrintable(u"%1 bytes read"_s.arg(read)));
+}
+
+// This day in other years: the memos of the same month and day, newest year first, each by its
+// first line, read from the file's head only; the year shown and what is not that day's memo
+// are left out.
+void TestMemoOverview::sameDayInOtherYears()
+{
+    writeBytes(memoOf(2026, 12, 13), "\"this year\"\r\n");
+    writeBytes(memoOf(2019, 12, 13), "\"\r\n  \r\nsecond line first\"\r\n");
+    writeBytes(memoOf(2025, 12, 13), "\"last year\"\r\n");
+    writeBytes(memoOf(812, 12, 13), "\"long ago\"\r\n");
+    QByteArray big = "\"big\r\n";
+    big += QByteArray(4 << 20, 'x');
+    big += "\"\r\n";
+    writeBytes(memoOf(2030, 12, 13), big);
+    // Not that day's memo, or one without text, or no file.
+    writeBytes(memoOf(2024, 12, 14), "\"the 14th\"\r\n");
+    writeBytes(memoOf(2024, 11, 13), "\"November\"\r\n");
+    writeBytes(memoOf(2023, 12, 13), "\"\"\r\n");
+    writeBytes(memoOf(2022, 12, 13) + u".conflict.dat"_s, "\"a copy\"\r\n");
+    writeBytes(u" 02021年 12月 13日の予定.dat"_s, "\"zero-led\"\r\n");
+    QVERIFY(QDir().mkdir(memoOf(2020, 12, 13)));
+
+    const qint64 before = bytesReadSoFar();
+    const QList<OtherYearMemo> found = mbp::sameDayInOtherYears(2026, 12, 13);
+    const qint64 read = bytesReadSoFar() - before;
+    const QList<OtherYearMemo> expected{{2030, u"big"_s},
+                                        {2025, u"last year"_s},
+                                        {2019, u"second line first"_s},
+                                        {812, u"long ago"_s}};
+    QCOMPARE(found, expected);
+    QVERIFY2(read < 64 * 1024, qPrintable(u"%1 bytes read"_s.arg(read)));
+    // 29 February is found in the leap years only, which is where its memos can be.
+    writeBytes(memoOf(2024, 2, 29), "\"leap\"\r\n");
+    QCOMPARE(mbp::sameDayInOtherYears(2028, 2, 29), (QList<OtherYearMemo>{{2024, u"leap"_s}}));
 }
 
 void TestMemoOverview::overviewSeesEveryChange_data()

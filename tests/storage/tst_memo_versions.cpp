@@ -62,6 +62,8 @@ private Q_SLOTS:
     void everyKindIsFoundNewestFirst();
     void versionText_data();
     void versionText();
+    void versionSize_data();
+    void versionSize();
     void removedVersionGoesToTheTrash();
     void onlyARegularFileGoesToTheTrash_data();
     void onlyARegularFileGoesToTheTrash();
@@ -121,6 +123,24 @@ void TestMemoVersions::versionKind_data()
     QTest::newRow("the 13th's copy, not the 1st's") << DailyMemoFile::fileNameFor(2026, 12, 1) << s + u".conflict.dat"_s << none;
     QTest::newRow("to-do conflict copy")        << u"todo.dat"_s << u"todo.conflict.dat"_s                            << int(VersionKind::ConflictCopy);
     QTest::newRow("to-do Syncthing copy")       << u"todo.dat"_s << u"todo.sync-conflict-20261213-101530-ABCDEF7.dat"_s << int(VersionKind::Syncthing);
+    // Engines' copies of this program's own files, and copies of copies: still what they hold.
+    QTest::newRow("Syncthing copy of a recovery file") << Day13 << s + u".recovered.sync-conflict-20261213-075537-CXVABG7.txt"_s << int(VersionKind::Recovered);
+    QTest::newRow("Syncthing copy of a conflict copy") << Day13 << s + u".conflict.sync-conflict-20261213-075537-CXVABG7.dat"_s  << int(VersionKind::ConflictCopy);
+    QTest::newRow("Syncthing copy of conflict-2")      << Day13 << s + u".conflict-2.sync-conflict-20261213-075537-CXVABG7.dat"_s << int(VersionKind::ConflictCopy);
+    QTest::newRow("Syncthing copy of a copy")          << Day13 << s + u".recovered.sync-conflict-20261213-075537-CXVABG7.sync-conflict-20261213-080000-ZZZZZZZ.txt"_s << int(VersionKind::Recovered);
+    QTest::newRow("Syncthing copy of its own copy")    << Day13 << s + u".sync-conflict-20261213-075537-CXVABG7.sync-conflict-20261213-080000-ZZZZZZZ.dat"_s << int(VersionKind::Syncthing);
+    QTest::newRow("recovery copy with .dat")           << Day13 << s + u".recovered.sync-conflict-20261213-075537-CXVABG7.dat"_s << none;
+    QTest::newRow("Nextcloud copy of a recovery file") << Day13 << s + u".recovered (conflicted copy 2026-12-13 101530).txt"_s << int(VersionKind::Recovered);
+    QTest::newRow("Dropbox copy of a conflict copy")   << Day13 << s + u".conflict (Hanako's conflicted copy 2026-12-13).dat"_s << int(VersionKind::ConflictCopy);
+    QTest::newRow("Dropbox numbered copy")             << Day13 << s + u" (1).dat"_s            << int(VersionKind::Numbered);
+    QTest::newRow("Dropbox twelfth numbered copy")     << Day13 << s + u" (12).dat"_s           << int(VersionKind::Numbered);
+    QTest::newRow("numbered copy of a recovery file")  << Day13 << s + u".recovered (1).txt"_s  << int(VersionKind::Recovered);
+    QTest::newRow("to-do numbered copy")               << u"todo.dat"_s << u"todo (2).dat"_s   << int(VersionKind::Numbered);
+    QTest::newRow("to-do Syncthing copy of recovery")  << u"todo.dat"_s << u"todo.recovered.sync-conflict-20261213-075537-CXVABG7.txt"_s << int(VersionKind::Recovered);
+    QTest::newRow("numbered 0")                        << Day13 << s + u" (0).dat"_s            << none;
+    QTest::newRow("numbered, no number")               << Day13 << s + u" ().dat"_s             << none;
+    QTest::newRow("numbered, not closed")              << Day13 << s + u" (1.dat"_s             << none;
+    QTest::newRow("Syncthing mark, then junk")         << Day13 << s + u".sync-conflict-20261213-075537-CXVABG7.old.dat"_s << none;
     // clang-format on
 }
 
@@ -144,6 +164,9 @@ void TestMemoVersions::everyKindIsFoundNewestFirst()
         s + u".sync-conflict-20261213-101530-ABCDEF7.dat"_s,
         s + u" (conflicted copy 2026-12-13 101530).dat"_s,
         s + u" (Hanako's conflicted copy 2026-12-13).dat"_s,
+        s + u".recovered.sync-conflict-20261213-075537-CXVABG7.txt"_s,
+        s + u".conflict.sync-conflict-20261213-075537-CXVABG7.dat"_s,
+        s + u" (1).dat"_s,
     };
     time_t when = 1'800'000'000;
     for (const QString &v : versions) {
@@ -163,6 +186,9 @@ void TestMemoVersions::everyKindIsFoundNewestFirst()
     QCOMPARE(namesOf(found), versions);
     QCOMPARE(found.first().modified.toSecsSinceEpoch(), 1'800'000'000);
     QCOMPARE(found.at(1).kind, VersionKind::Recovered);
+    QCOMPARE(found.at(5).kind, VersionKind::Recovered);
+    QCOMPARE(found.at(5).copiedBy, std::optional<VersionKind>(VersionKind::Syncthing));
+    QCOMPARE(found.at(1).copiedBy, std::nullopt);
 }
 
 void TestMemoVersions::versionText_data()
@@ -194,18 +220,64 @@ void TestMemoVersions::versionText()
     QCOMPARE(read.clean, clean);
 }
 
+void TestMemoVersions::versionSize_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("readable");
+    const qint64 fourMiB = 4 * 1024 * 1024;
+    // clang-format off
+    // A 2.8 MB memo in code page 932 takes about 4.25 MB in UTF-8, as a recovery file keeps it.
+    QTest::newRow("recovery file of a 2.8 MB memo")   << int(VersionKind::Recovered)    << qint64(4'250'000) << true;
+    QTest::newRow("recovery file of 20 MB typed")     << int(VersionKind::Recovered)    << qint64(20'000'000) << true;
+    QTest::newRow("foreign copy of 4 MiB")            << int(VersionKind::Syncthing)    << fourMiB     << true;
+    QTest::newRow("foreign copy over 4 MiB")          << int(VersionKind::Syncthing)    << fourMiB + 1 << false;
+    QTest::newRow("conflict copy over 4 MiB")         << int(VersionKind::ConflictCopy) << fourMiB + 1 << false;
+    // clang-format on
+}
+
+// The size limit guards against files this program did not write; its own recovery files,
+// which hold whatever was typed, are read whatever their size.
+void TestMemoVersions::versionSize()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, size);
+    QFETCH(bool, readable);
+    const bool utf8 = VersionKind(kind) == VersionKind::Recovered;
+    // Lines of 予定 and a line break: 7 bytes in UTF-8, 5 as a record line's text.
+    const QByteArray line = utf8 ? u"予定\n"_s.toUtf8() : QByteArray("\x97\x5C\x92\xE8\r\n");
+    QByteArray bytes = utf8 ? QByteArray() : QByteArray("\"");
+    qsizetype lines = 0;
+    for (; bytes.size() + line.size() + 3 <= size; ++lines)
+        bytes += line;
+    bytes += QByteArray(size - bytes.size() - (utf8 ? 0 : 3), 'x');
+    if (!utf8)
+        bytes += "\"\r\n";
+    QCOMPARE(bytes.size(), size);
+    writeBytes(u"version"_s, bytes);
+    const VersionText read = readVersion({u"version"_s, VersionKind(kind), {}});
+    QCOMPARE(read.status.ok(), readable);
+    if (readable) {
+        QVERIFY(read.text.startsWith(u"予定\n予定\n"_s));
+        QCOMPARE(read.text.count(u'定'), lines);
+    } else {
+        QCOMPARE(read.status.error, FileError::TooLarge);
+    }
+}
+
 // A copy the user removes can still be had back from the desktop's trash.
 void TestMemoVersions::removedVersionGoesToTheTrash()
 {
-    QTemporaryDir home;
-    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    // The trash in the test's own folder, on the memos' file system.
+    QVERIFY(QDir().mkdir(u"home"_s));
+    QDir home(u"home"_s);
     const QString copy = stemOf(Day13) + u".conflict.dat"_s;
     writeBytes(Day13, StoredYotei);
     writeBytes(copy, "\"old\"\r\n");
 
-    const FileStatus moved = moveVersionToTrash(findVersions(Day13).value(0));
-    qputenv("XDG_DATA_HOME", oldDataHome);
+    const FileStatus moved =
+        moveVersionToTrash(findVersions(Day13).value(0),
+                           QDateTime(QDate(2026, 12, 13), QTime(8, 0)), home.filePath(u"Trash"_s));
     QVERIFY2(moved.ok(), qPrintable(moved.systemText));
     QVERIFY(!QFileInfo::exists(copy));
     QCOMPARE(fileBytes(Day13), StoredYotei);

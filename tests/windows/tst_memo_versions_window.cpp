@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using namespace mbp;
 
@@ -41,6 +43,12 @@ template <typename T> T *in(const QString &window, const QString &name)
 {
     QWidget *w = topLevel(window);
     return w ? w->findChild<T *>(name) : nullptr;
+}
+
+// The viewer's lines for a version with text against the memo "mine".
+QString againstMine(const QString &text)
+{
+    return u"- mine\n+ "_s + text.split(u'\n').join(u"\n+ "_s);
 }
 
 int pixelsOfColour(const QImage &image, const QColor &colour)
@@ -69,8 +77,16 @@ private Q_SLOTS:
     void versionsComeWithTheStartsSecondHalf();
     void takingAVersionIn_data();
     void takingAVersionIn();
+    void diffIsMarkedBeyondColour();
+    void diffFollowsTheMemo();
+    void takeInIsOneUndoStep();
+    void ownConflictCopyIsMergedThreeWay();
     void versionsCloseWhenAnotherDayIsShown();
     void removedVersionGoesToTheTrash();
+    void versionGoneIsToldAndTheListRefreshed();
+    void unreadableVersionCanBeTrashed();
+    void readOnlyMemoShowsItsVersions_data();
+    void readOnlyMemoShowsItsVersions();
     void todoShowsItsVersions();
 
 private:
@@ -129,6 +145,9 @@ void TestMemoVersionsWindow::everyKindIsShown_data()
     QTest::newRow("Syncthing")          << stem12 + u".sync-conflict-20050712-093000-ABCDEF7.dat"_s << QByteArray("\"a\r\nb\"\r\n") << u"a\nb"_s;
     QTest::newRow("Nextcloud")          << stem12 + u" (conflicted copy 2005-07-12 093000).dat"_s << QByteArray("\"nc\"\r\n") << u"nc"_s;
     QTest::newRow("Dropbox")            << stem12 + u" (Hanako's conflicted copy 2005-07-12).dat"_s << QByteArray("\"db\"\r\n") << u"db"_s;
+    QTest::newRow("Dropbox, numbered")  << stem12 + u" (1).dat"_s << QByteArray("\"one\"\r\n") << u"one"_s;
+    QTest::newRow("Syncthing's copy of a recovery file") << stem12 + u".recovered.sync-conflict-20050712-075537-CXVABG7.txt"_s << u"〜 kept"_s.toUtf8() << u"〜 kept"_s;
+    QTest::newRow("Syncthing's copy of a conflict copy") << stem12 + u".conflict.sync-conflict-20050712-075537-CXVABG7.dat"_s << QByteArray("\"\x97\x5C\x92\xE8\"\r\n") << u"予定"_s;
     // clang-format on
 }
 
@@ -146,7 +165,7 @@ void TestMemoVersionsWindow::everyKindIsShown()
     QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
     QVERIFY(topLevel(u"VersionViewer"_s));
     auto *shown = in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s);
-    QCOMPARE(shown->toPlainText(), text);
+    QCOMPARE(shown->toPlainText(), againstMine(text));
     QVERIFY(shown->isReadOnly());
     const QString about = in<QLabel>(u"VersionViewer"_s, u"versionFile"_s)->text();
     QVERIFY2(about.contains(name), qPrintable(about));
@@ -237,9 +256,9 @@ void TestMemoVersionsWindow::takingAVersionIn_data()
     QTest::addColumn<QString>("memo");
     const QByteArray mineEndingInALineBreak = "\"mine\r\n\"\r\n";
     // clang-format off
-    QTest::newRow("appended")                     << storedMine << u"appendVersion"_s      << false << u"mine\ntheirs\nmore"_s;
-    QTest::newRow("appended after a line break: no blank line")
-                                       << mineEndingInALineBreak << u"appendVersion"_s      << false << u"mine\ntheirs\nmore"_s;
+    QTest::newRow("taken in")                     << storedMine << u"takeInVersion"_s      << false << u"mine\ntheirs\nmore"_s;
+    QTest::newRow("taken in after a line break: no blank line")
+                                       << mineEndingInALineBreak << u"takeInVersion"_s      << false << u"mine\ntheirs\nmore"_s;
     QTest::newRow("replaced, asked and allowed")  << storedMine << u"replaceWithVersion"_s << true  << u"theirs\nmore"_s;
     QTest::newRow("replaced, asked and refused")  << storedMine << u"replaceWithVersion"_s << false << u"mine"_s;
     // clang-format on
@@ -264,6 +283,87 @@ void TestMemoVersionsWindow::takingAVersionIn()
     const QByteArray stored = "\"" + memo.toUtf8().replace("\n", "\r\n") + "\"\r\n";
     QTRY_COMPARE_WITH_TIMEOUT(fileBytes(july12), stored, 5000);
     QCOMPARE(fileBytes(stem12 + u".conflict.dat"_s), QByteArray("\"theirs\r\nmore\"\r\n"));
+}
+
+// A line only in the version or only in the memo is told by a sign at its start and in the
+// description a screen reader speaks, not by its colour alone.
+void TestMemoVersionsWindow::diffIsMarkedBeyondColour()
+{
+    writeBytes(july12, "\"a\r\nb\r\nc\"\r\n");
+    writeBytes(stem12 + u".conflict.dat"_s, "\"a\r\nX\r\nc\r\nd\"\r\n");
+    openDay12();
+    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    auto *shown = in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s);
+    QCOMPARE(shown->toPlainText(), u"  a\n- b\n+ X\n  c\n+ d"_s);
+    QVERIFY2(shown->accessibleDescription().contains(
+                 u"この版だけの行「+」2 行、メモだけの行「-」1 行"_s),
+             qPrintable(shown->accessibleDescription()));
+    QCOMPARE(shown->extraSelections().size(), 3);
+}
+
+void TestMemoVersionsWindow::diffFollowsTheMemo()
+{
+    writeBytes(july12, storedMine);
+    writeBytes(stem12 + u".conflict.dat"_s, "\"mine\r\nmore\"\r\n");
+    openDay12();
+    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    auto *shown = in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s);
+    QCOMPARE(shown->toPlainText(), u"  mine\n+ more"_s);
+    in<QPlainTextEdit>(u"DailyMemo"_s, u"Text1"_s)->appendPlainText(u"more"_s);
+    QTRY_COMPARE(shown->toPlainText(), u"  mine\n  more"_s);
+    QVERIFY(shown->accessibleDescription().startsWith(u"メモと同じ内容です。"_s));
+}
+
+// Alt+A brings in only what the memo lacks, at its place, and Ctrl+Z in the memo takes it back.
+void TestMemoVersionsWindow::takeInIsOneUndoStep()
+{
+    writeBytes(july12, "\"one\r\ntwo\r\n\"\r\n");
+    writeBytes(stem12 + u".sync-conflict-20050712-093000-ABCDEF7.dat"_s,
+               "\"one\r\nnew\r\ntwo\r\nlast\"\r\n");
+    openDay12();
+    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    auto *viewer = topLevel(u"VersionViewer"_s);
+    QVERIFY(QTest::qWaitForWindowActive(viewer));
+    QTest::keyClick(viewer, Qt::Key_A, Qt::AltModifier);
+    auto *box = in<QPlainTextEdit>(u"DailyMemo"_s, u"Text1"_s);
+    // A button's key presses it as a click would, a moment later.
+    QTRY_COMPARE(box->toPlainText(), u"one\nnew\ntwo\nlast\n"_s);
+    QCOMPARE(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(),
+             u"  one\n  new\n  two\n  last"_s);
+    // A second take-in finds nothing left to bring.
+    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s), Qt::LeftButton);
+    QCOMPARE(box->toPlainText(), u"one\nnew\ntwo\nlast\n"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(fileBytes(july12),
+                              QByteArray("\"one\r\nnew\r\ntwo\r\nlast\r\n\"\r\n"), 5000);
+    auto *dayMemo = topLevel(u"DailyMemo"_s);
+    dayMemo->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dayMemo));
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box->toPlainText(), u"one\ntwo\n"_s);
+}
+
+// When the window saved over a memo changed elsewhere, it knows what both grew from: taking
+// the kept copy in then marks the line both changed rather than setting the two side by side.
+void TestMemoVersionsWindow::ownConflictCopyIsMergedThreeWay()
+{
+    writeBytes(july12, "\"a\r\nb\r\nc\"\r\n");
+    DailyMemo window([](QWidget *, const SaveProblem &) { return SaveChoice::SaveAnyway; });
+    window.show();
+    QVERIFY(window.loadDay(2005, 7, 12));
+    auto *box = window.findChild<QPlainTextEdit *>(u"Text1"_s);
+    box->setPlainText(u"a\nmine\nc\nadded here"_s);
+    writeBytes(july12, "\"a\r\ntheirs\r\nc\r\nadded there\"\r\n");
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(fileBytes(july12), QByteArray("\"a\r\nmine\r\nc\r\nadded here\"\r\n"));
+    QTest::mouseClick(window.findChild<QPushButton *>(u"showVersions"_s), Qt::LeftButton);
+    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s), Qt::LeftButton);
+    QCOMPARE(box->toPlainText(),
+             u"a\n▼ 食い違い：このメモ\nmine\n▼ 食い違い：取り込んだ版\ntheirs\n"
+             u"▲ 食い違いここまで\nc\nadded here\nadded there"_s);
+    auto *outcome = in<QLabel>(u"VersionViewer"_s, u"versionOutcome"_s);
+    QVERIFY(outcome->isVisible());
+    QVERIFY2(outcome->text().startsWith(u"1 か所"_s), qPrintable(outcome->text()));
 }
 
 // The versions shown belong to one day: another day in the memo window closes them, so that
@@ -301,6 +401,103 @@ void TestMemoVersionsWindow::removedVersionGoesToTheTrash()
     QTRY_COMPARE(cell(cell12)->versionCount(), 0);
 }
 
+// A version another machine's engine removed meanwhile is not reported as kept.
+void TestMemoVersionsWindow::versionGoneIsToldAndTheListRefreshed()
+{
+    const QString copy = stem12 + u".conflict.dat"_s;
+    writeBytes(july12, storedMine);
+    writeBytes(copy, "\"theirs\"\r\n");
+    writeBytes(stem12 + u".conflict-2.dat"_s, "\"more\"\r\n");
+    openDay12();
+    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    auto *list = in<QListWidget>(u"VersionViewer"_s, u"versions"_s);
+    QCOMPARE(list->count(), 2);
+    QVERIFY(QFile::remove(copy));
+    QVERIFY(QFile::remove(stem12 + u".conflict-2.dat"_s));
+    const QDir trashed(m_trashHome.filePath(u"Trash/info"_s));
+    const QStringList trashedBefore = trashed.entryList(QDir::Files);
+    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"trashVersion"_s), Qt::LeftButton);
+    auto *outcome = in<QLabel>(u"VersionViewer"_s, u"versionOutcome"_s);
+    QVERIFY(outcome->isVisible());
+    QCOMPARE(outcome->text(),
+             u"その版はもうありませんでした。ほかで移されたか消されたようです。"_s);
+    QVERIFY(!outcome->text().contains(u"そのまま残っています"_s));
+    QCOMPARE(list->count(), 0);
+    QVERIFY(!in<QWidget>(u"DailyMemo"_s, u"versionLine"_s)->isVisible());
+    QCOMPARE(trashed.entryList(QDir::Files), trashedBefore);
+}
+
+// A version that cannot be read is named with the reason, cannot be taken in, and can still be
+// put away.
+void TestMemoVersionsWindow::unreadableVersionCanBeTrashed()
+{
+    const QString copy = stem12 + u".sync-conflict-20050712-093000-ABCDEF7.dat"_s;
+    writeBytes(july12, storedMine);
+    writeBytes(copy, QByteArray(4 * 1024 * 1024 + 1, 'x'));
+    openDay12();
+    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    QVERIFY(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)
+                ->toPlainText()
+                .startsWith(u"読めませんでした"_s));
+    QVERIFY(!in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s)->isEnabled());
+    QVERIFY(!in<QPushButton>(u"VersionViewer"_s, u"replaceWithVersion"_s)->isEnabled());
+    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"trashVersion"_s), Qt::LeftButton);
+    QVERIFY(!QFileInfo::exists(copy));
+    QCOMPARE(QFileInfo(m_trashHome.filePath(u"Trash/files/"_s + copy)).size(), 4 * 1024 * 1024 + 1);
+    QCOMPARE(in<QPlainTextEdit>(u"DailyMemo"_s, u"Text1"_s)->toPlainText(), u"mine"_s);
+}
+
+void TestMemoVersionsWindow::readOnlyMemoShowsItsVersions_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("day memo") << u"DailyMemo"_s;
+    QTest::newRow("to-do memo") << u"Todo"_s;
+}
+
+// A memo that may not be written still shows its versions, beside the reason it is read-only,
+// and Alt+V opens them; nothing can be taken into it, but a version can go to the trash.
+void TestMemoVersionsWindow::readOnlyMemoShowsItsVersions()
+{
+    QFETCH(QString, window);
+    const bool todo = window == u"Todo"_s;
+    const QString memo = todo ? u"todo.dat"_s : july12;
+    const QString copy = todo ? u"todo.sync-conflict-20050713-100000-ABCDEF7.dat"_s
+                              : stem12 + u".sync-conflict-20050712-093000-ABCDEF7.dat"_s;
+    writeBytes(memo, todo ? "#2005-07-13#,\"mine\"\r\n" : storedMine);
+    writeBytes(copy, todo ? "#2005-07-13#,\"theirs\"\r\n" : "\"theirs\"\r\n");
+    QCOMPARE(::chmod(QFile::encodeName(memo).constData(), 0444), 0);
+    m_main = std::make_unique<Main>([] { return today; });
+    m_main->Form_Load();
+    m_main->show();
+    if (todo)
+        m_main->Command6_Click();
+    else
+        m_main->Text_dblclick(cell12);
+    QWidget *memoWindow = topLevel(window);
+    QVERIFY(memoWindow);
+    auto *reason = in<QLabel>(window, u"ReadOnlyReason"_s);
+    auto *line = in<QWidget>(window, u"versionLine"_s);
+    QVERIFY(reason->isVisible());
+    QVERIFY(line->isVisible());
+    QVERIFY(!reason->geometry().intersects(line->geometry()));
+    QVERIFY(memoWindow->rect().contains(line->geometry()));
+    QVERIFY(in<QLabel>(window, u"versionCount"_s)->text().contains(u"1 件"_s));
+    const int sharedWidth = reason->width();
+
+    QVERIFY(QTest::qWaitForWindowActive(memoWindow));
+    QTest::keyClick(memoWindow, Qt::Key_V, Qt::AltModifier);
+    QTRY_VERIFY(topLevel(u"VersionViewer"_s));
+    QCOMPARE(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(),
+             againstMine(u"theirs"_s));
+    QVERIFY(!in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s)->isEnabled());
+    QVERIFY(!in<QPushButton>(u"VersionViewer"_s, u"replaceWithVersion"_s)->isEnabled());
+    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"trashVersion"_s), Qt::LeftButton);
+    QVERIFY(!QFileInfo::exists(copy));
+    QVERIFY(!line->isVisible());
+    // Alone again, the reason has its whole place back.
+    QVERIFY(reason->width() > sharedWidth);
+}
+
 void TestMemoVersionsWindow::todoShowsItsVersions()
 {
     writeBytes(u"todo.dat"_s, "#2005-07-13#,\"mine\"\r\n");
@@ -312,8 +509,9 @@ void TestMemoVersionsWindow::todoShowsItsVersions()
     QVERIFY(line && line->isVisible());
     QCOMPARE(line->text(), u"別の版があります（1 件）"_s);
     QTest::mouseClick(in<QPushButton>(u"Todo"_s, u"showVersions"_s), Qt::LeftButton);
-    QCOMPARE(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(), u"theirs"_s);
-    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"appendVersion"_s), Qt::LeftButton);
+    QCOMPARE(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(),
+             againstMine(u"theirs"_s));
+    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s), Qt::LeftButton);
     QCOMPARE(in<QPlainTextEdit>(u"Todo"_s, u"Text1"_s)->toPlainText(), u"mine\ntheirs"_s);
 }
 
