@@ -204,12 +204,13 @@ QMap<int, QString> memoFirstLines(int y, int m, const QString &folder)
 
 QList<OtherYearMemo> sameDayInOtherYears(int y, int m, int d, const QString &folder)
 {
-    const QByteArray where = folder.isEmpty() ? QByteArray(".") : QFile::encodeName(folder);
-    const std::optional<QList<QByteArray>> files = listFiles(where);
     QList<OtherYearMemo> found;
-    if (!files)
+    const QByteArray where = folderPath(folder);
+    DIR *dir = ::opendir(where.constData());
+    if (!dir)
         return found;
-    for (const QByteArray &file : *files) {
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView file(entry->d_name);
         // " 2005年 7月 12日の予定.dat": the year is the number the name begins with.
         if (!file.startsWith(' '))
             continue;
@@ -217,14 +218,16 @@ QList<OtherYearMemo> sameDayInOtherYears(int y, int m, int d, const QString &fol
         while (digits < file.size() && digits <= 5 && file[digits] >= '0' && file[digits] <= '9')
             ++digits;
         bool isNumber = false;
-        const int year = file.mid(1, digits - 1).toInt(&isNumber);
+        const int year = file.sliced(1, digits - 1).toByteArray().toInt(&isNumber);
         if (!isNumber || year == y || !QDate(year, m, d).isValid() ||
-            QFile::decodeName(file) != DailyMemoFile::fileNameFor(year, m, d))
+            QFile::decodeName(file.toByteArray()) != DailyMemoFile::fileNameFor(year, m, d))
             continue;
-        const QString line = readFirstLine(where, file);
+        const QString line =
+            readFirstLine(QFile::decodeName(where + '/' + file.toByteArray()));
         if (!line.isEmpty())
             found.append({year, line});
     }
+    ::closedir(dir);
     std::sort(found.begin(), found.end(),
               [](const OtherYearMemo &a, const OtherYearMemo &b) { return a.year > b.year; });
     return found;

@@ -299,9 +299,8 @@ void TestMemoVersions::onlyARegularFileGoesToTheTrash_data()
 void TestMemoVersions::onlyARegularFileGoesToTheTrash()
 {
     QFETCH(QString, kind);
-    QTemporaryDir home;
-    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    QVERIFY(QDir().mkdir(u"home"_s));
+    QDir home(u"home"_s);
     const QString copy = stemOf(Day13) + u".conflict.dat"_s;
     const QByteArray path = QFile::encodeName(copy);
     writeBytes(u"elsewhere.dat"_s, "\"old\"\r\n");
@@ -316,8 +315,9 @@ void TestMemoVersions::onlyARegularFileGoesToTheTrash()
     struct stat before;
     QCOMPARE(lstat(path.constData(), &before), 0);
 
-    const FileStatus moved = moveVersionToTrash({copy, VersionKind::ConflictCopy, {}});
-    qputenv("XDG_DATA_HOME", oldDataHome);
+    const FileStatus moved =
+        moveVersionToTrash({copy, VersionKind::ConflictCopy, {}},
+                           QDateTime(QDate(2026, 12, 13), QTime(8, 0)), home.filePath(u"Trash"_s));
     QCOMPARE(moved.error, FileError::NotRegularFile);
     struct stat after;
     QCOMPARE(lstat(path.constData(), &after), 0);
