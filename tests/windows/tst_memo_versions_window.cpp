@@ -258,7 +258,7 @@ void TestMemoVersionsWindow::takingAVersionIn_data()
     // clang-format off
     QTest::newRow("taken in")                     << storedMine << u"takeInVersion"_s      << false << u"mine\ntheirs\nmore"_s;
     QTest::newRow("taken in after a line break: no blank line")
-                                       << mineEndingInALineBreak << u"takeInVersion"_s      << false << u"mine\ntheirs\nmore"_s;
+                                       << mineEndingInALineBreak << u"takeInVersion"_s      << false << u"mine\ntheirs\nmore\n"_s;
     QTest::newRow("replaced, asked and allowed")  << storedMine << u"replaceWithVersion"_s << true  << u"theirs\nmore"_s;
     QTest::newRow("replaced, asked and refused")  << storedMine << u"replaceWithVersion"_s << false << u"mine"_s;
     // clang-format on

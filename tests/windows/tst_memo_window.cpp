@@ -228,8 +228,10 @@ void TestMemoWindow::keptTextComesBackAsAVersion()
     QCOMPARE(list->count(), 1);
     QVERIFY2(list->item(0)->text().contains(u"保存されていなかった"_s),
              qPrintable(list->item(0)->text()));
-    QCOMPARE(viewer->findChild<QPlainTextEdit *>(u"versionText"_s)->toPlainText(), u"typed 🎉"_s);
-    QTest::mouseClick(viewer->findChild<QPushButton *>(u"appendVersion"_s), Qt::LeftButton);
+    // Shown against the memo: the memo's line that the journal lacks, and the typed one.
+    QCOMPARE(viewer->findChild<QPlainTextEdit *>(u"versionText"_s)->toPlainText(),
+             u"- stored\n+ typed 🎉"_s);
+    QTest::mouseClick(viewer->findChild<QPushButton *>(u"takeInVersion"_s), Qt::LeftButton);
     QCOMPARE(box->toPlainText(), u"stored\ntyped 🎉"_s);
 }
 
