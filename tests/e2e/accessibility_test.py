@@ -144,10 +144,10 @@ def returning_user(program, env):
                             node.name.split(" ")[0] == f"{day.month}月{day.day}日":
                         return node.description
                 return None
-            # A holiday's name, if any, comes first.
+            # A holiday's name, if any, comes first, and the day's almanac last.
             expected = f"memo of {today.isoformat()}\n別の版 1 件"
             wait_for(f"today's cell described as {expected!r}",
-                     lambda: (description_of(today) or "").endswith(expected),
+                     lambda: expected + "\n旧暦" in (description_of(today) or ""),
                      seen=lambda: repr(description_of(today)))
 
             previous = (today.replace(day=1) - datetime.timedelta(days=1)).replace(day=15)
@@ -156,7 +156,7 @@ def returning_user(program, env):
             button.queryAction().doAction(0)
             expected = f"memo of {previous.isoformat()}"
             wait_for(f"the 15th of the month before described as {expected!r}",
-                     lambda: (description_of(previous) or "").endswith(expected),
+                     lambda: expected + "\n旧暦" in (description_of(previous) or ""),
                      seen=lambda: repr(description_of(previous)))
         finally:
             proc.terminate()
