@@ -38,8 +38,10 @@ QuitSignals::QuitSignals(QObject *parent) : QObject(parent)
     m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char byte;
-        while (::read(m_pipe[0], &byte, 1) == 1)
+        while (::read(m_pipe[0], &byte, 1) == 1) {
+            m_received = true;
             Q_EMIT received(int(byte));
+        }
     });
 
     struct sigaction action = {};
@@ -52,8 +54,10 @@ QuitSignals::QuitSignals(QObject *parent) : QObject(parent)
 
 QuitSignals::~QuitSignals()
 {
+    // After a quit signal the process is on its way out: one more, from an impatient session
+    // manager, must not kill it halfway through an orderly ending.
     struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
+    action.sa_handler = m_received ? SIG_IGN : SIG_DFL;
     sigemptyset(&action.sa_mask);
     for (int signalNumber : QuitSignalNumbers)
         ::sigaction(signalNumber, &action, nullptr);

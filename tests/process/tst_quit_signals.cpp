@@ -1,9 +1,11 @@
 #include "quit_signals.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
 
 using namespace mbp;
 
@@ -13,6 +15,7 @@ private Q_SLOTS:
     void signalsArriveOnTheEventLoop_data();
     void signalsArriveOnTheEventLoop();
     void defaultActionComesBackAfterwards();
+    void afterOneCameLaterOnesAreIgnored();
 };
 
 void TestQuitSignals::signalsArriveOnTheEventLoop_data()
@@ -42,6 +45,26 @@ void TestQuitSignals::defaultActionComesBackAfterwards()
     struct sigaction current;
     QCOMPARE(sigaction(SIGTERM, nullptr, &current), 0);
     QVERIFY(current.sa_handler == SIG_DFL);
+}
+
+void TestQuitSignals::afterOneCameLaterOnesAreIgnored()
+{
+    const auto restoreDefaults = qScopeGuard([] {
+        for (int signalNumber : {SIGTERM, SIGHUP, SIGINT})
+            signal(signalNumber, SIG_DFL);
+    });
+    {
+        QuitSignals quitSignals;
+        QSignalSpy received(&quitSignals, &QuitSignals::received);
+        QCOMPARE(raise(SIGTERM), 0);
+        QVERIFY(received.wait(5000));
+    }
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction current;
+        QCOMPARE(sigaction(signalNumber, nullptr, &current), 0);
+        QVERIFY2(current.sa_handler == SIG_IGN, strsignal(signalNumber));
+    }
+    QCOMPARE(raise(SIGTERM), 0); // with the default action back, this test would end here
 }
 
 QTEST_GUILESS_MAIN(TestQuitSignals)
