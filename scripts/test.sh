@@ -18,7 +18,8 @@ cmake --build "$src/build-asan" -j "$jobs"
     ctest --output-on-failure -j "$jobs" -LE nosan) || failed+=("the sanitizer build")
 
 if [[ ${#failed[@]} -gt 0 ]]; then
-    echo "test.sh: tests failed in ${failed[*]}" >&2
+    printf -v which '%s and ' "${failed[@]}"
+    echo "test.sh: tests failed in ${which% and }" >&2
     exit 1
 fi
 echo "test.sh: every test passed in both builds"
