@@ -32,8 +32,8 @@ FileStatus failedErrno(const QString &what)
     return {kind, QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error)))};
 }
 
-// Makes each missing folder of path with mode 0700, as the specification asks of the trash
-// and the base directory specification of the data folder.
+// Makes each missing folder of path with mode 0700, as the freedesktop.org trash layout asks of the trash
+// and the XDG base directories ask of the data folder.
 bool makeFolders(const QByteArray &path)
 {
     struct stat st;
@@ -87,7 +87,7 @@ QByteArray topDirectoryTrash(const QByteArray &top, QString &why)
 {
     const QByteArray base = top == "/" ? QByteArray() : top;
     const QByteArray uid = QByteArray::number(::getuid());
-    // The administrator's shared trash counts only as the specification describes it: a
+    // The administrator's shared trash counts only as the freedesktop.org trash layout describes it: a
     // sticky directory, no link.
     struct stat st;
     const QByteArray shared = base + "/.Trash";

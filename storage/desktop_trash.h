@@ -7,7 +7,7 @@
 
 namespace mbp {
 
-// The desktop's trash as the freedesktop.org Trash specification lays it out, where the user's
+// The desktop's trash as the freedesktop.org trash layout has it, where the user's
 // file manager lists what was put there and can put it back.
 //
 // A file on the file system of the home trash ($XDG_DATA_HOME/Trash, made with mode 0700 when

@@ -38,7 +38,7 @@ QString realPath(const QString &path)
     return QFileInfo(path).canonicalFilePath();
 }
 
-// The record of a trashed file, as the specification spells it.
+// The record of a trashed file, as the freedesktop.org trash layout spells it.
 QByteArray expectedInfo(const QString &path)
 {
     return "[Trash Info]\nPath=" + QUrl::toPercentEncoding(path, "/") +
@@ -69,7 +69,7 @@ void TestDesktopTrash::homeTrash_data()
     QTest::newRow("data folder missing") << u"home/.local/share"_s << false;
 }
 
-// The file goes to $XDG_DATA_HOME/Trash, made as the specification asks when it is missing,
+// The file goes to $XDG_DATA_HOME/Trash, made as the freedesktop.org trash layout asks when it is missing,
 // and nothing is left in the memos' folder or outside the test's own folder.
 void TestDesktopTrash::homeTrash()
 {
@@ -179,7 +179,7 @@ void TestDesktopTrash::otherFileSystem_data()
 }
 
 // A memo folder on a file system of its own (a tmpfs in a mount namespace of the test's own)
-// uses that file system's top directory as the specification allows, or none: the file is
+// uses that file system's top directory as the freedesktop.org trash layout allows, or none: the file is
 // never copied to the home trash across file systems.
 void TestDesktopTrash::otherFileSystem()
 {
