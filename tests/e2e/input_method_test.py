@@ -12,6 +12,7 @@ XDestroyIC otherwise); only the program is told of the input method.
 import datetime
 import os
 import pwd
+import shutil
 import subprocess
 import sys
 import time
@@ -214,13 +215,18 @@ def run_input_method_case(function, prefix, scratch):
     folder = os.path.join(scratch, "user")
     work = os.path.join(folder, "work")
     os.makedirs(work)
+    # The installed program may lie where the user cannot go (a checkout in a 0700 home):
+    # it runs from a copy in the user's own folder.
+    own_prefix = os.path.join(folder, "program")
+    os.makedirs(os.path.join(own_prefix, "bin"))
+    shutil.copy2(os.path.join(prefix, "bin", "mossbirchpad"), os.path.join(own_prefix, "bin"))
     for name in ("XMODIFIERS", "QT_IM_MODULE", "GTK_IM_MODULE"):
         os.environ.pop(name, None)
     desktop = im = None
     try:
         desktop = dt.Desktop(scratch)
         im = InputMethod(desktop, folder)
-        function(desktop, prefix, work, im)
+        function(desktop, own_prefix, work, im)
     finally:
         if desktop:
             for p in desktop.programs:
