@@ -50,6 +50,9 @@ int main(int argc, char *argv[])
         return *done;
     preferX11OnWayland(argc, argv);
     QApplication app(argc, argv);
+    // Taken over before anything else is set up, so that a quit signal during the start is
+    // not the default action: it is handled once the event loop runs, as any other.
+    mbp::QuitSignals quitSignals;
 
     mbp::SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
                                  QDir::currentPath());
@@ -77,7 +80,6 @@ int main(int argc, char *argv[])
 
     // A logout or a kill saves what closing would save, then ends the program, whatever
     // could not be stored: nobody is there to answer a question.
-    mbp::QuitSignals quitSignals;
     // A second signal during the shutdown finds everything kept already: it writes nothing.
     QObject::connect(&quitSignals, &mbp::QuitSignals::received, &app, [&window] {
         const QStringList report = window.saveForShutdown();
