@@ -112,8 +112,9 @@ int main(int argc, char *argv[])
     window.show();
     new mbp::WhenFirstExposed(&window, [&window] { window.loadWhenExposed(); });
     // The journals of what was typed and not stored show as versions once the window is up.
-    new mbp::AfterFirstPaint(&window, [&window, &notice, &today] {
+    new mbp::AfterFirstPaint(&window, [&window, &notice, &today, &instance] {
         window.setStateFolder(stateFolder());
+        instance.followFolder();
         notice.offer(today());
         mbp::removeStaleTemporaries(QDir::currentPath());
     });

@@ -78,7 +78,6 @@ SingleInstance::Claim SingleInstance::claim()
             ::unlink(QFile::encodeName(m_path).constData());
             listen();
         }
-        watch();
         return Claim::First;
     }
     const bool held = folder >= 0 && errno == EWOULDBLOCK;
@@ -127,6 +126,11 @@ bool SingleInstance::followReplacedFolder()
     }
     watch();
     return true;
+}
+
+void SingleInstance::followFolder()
+{
+    followReplacedFolder(); // catches a folder made again since the claim, and watches
 }
 
 // The folder and the one it lies in: a folder moved, removed or made again at the path shows

@@ -43,6 +43,10 @@ public:
     // After a First claim: when another folder now stands at the working directory's path,
     // takes its lock and socket, leaving the old folder's. True when it did.
     bool followReplacedFolder();
+    // After a First claim: from now on, follows a folder made again at the path by itself.
+    // Not part of the claim, for a start that has more urgent things to do: a watch on the
+    // folder's parent costs the kernel a walk over every name it has cached there.
+    void followFolder();
 
 Q_SIGNALS:
     // A later start in the same directory asked this one to come to the front.

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void aFolderIsFreeAgainWhenItsCalendarEnds();
     void startThroughAnotherNameAsksTheFirst_data();
     void startThroughAnotherNameAsksTheFirst();
+    void folderMadeAgainKeepsOneCalendar_data();
     void folderMadeAgainKeepsOneCalendar();
 
 private:
@@ -169,6 +170,14 @@ void TestSingleInstance::startThroughAnotherNameAsksTheFirst()
         QCOMPARE(::umount(QFile::encodeName(other).constData()), 0);
 }
 
+void TestSingleInstance::folderMadeAgainKeepsOneCalendar_data()
+{
+    QTest::addColumn<bool>("beforeFollowing");
+    QTest::newRow("while followed") << false;
+    // During the start, before the window is up and the path is followed.
+    QTest::newRow("before it is followed") << true;
+}
+
 // A sync tool or a restore moves the folder away and makes it again while the calendar runs;
 // the calendar goes on with the new folder, so the next start there must find it.
 void TestSingleInstance::folderMadeAgainKeepsOneCalendar()
@@ -178,11 +187,16 @@ void TestSingleInstance::folderMadeAgainKeepsOneCalendar()
     QVERIFY(QDir().mkdir(folder));
     SingleInstance first(runtime.path(), folder);
     QCOMPARE(first.claim(), SingleInstance::Claim::First);
+    QFETCH(bool, beforeFollowing);
+    if (!beforeFollowing)
+        first.followFolder();
     const QString oldSocket = first.socketPath();
     QSignalSpy asked(&first, &SingleInstance::activationRequested);
 
     QVERIFY(QDir().rename(folder, folder + u".old"_s));
     QVERIFY(QDir().mkdir(folder));
+    if (beforeFollowing)
+        first.followFolder();
     // The calendar sees the change by itself and takes the new folder's lock and socket.
     QTRY_VERIFY(first.socketPath() != oldSocket);
     QVERIFY(QFile::exists(first.socketPath()));
