@@ -73,8 +73,10 @@ int main(int argc, char *argv[])
 
     mbp::installFontSubstitutes();
     const mbp::Clock today = [] { return QDate::currentDate(); };
-    mbp::Main window(today);
-    window.setStoredFolder(QDir::currentPath());
+    // The memos' folder is the one the calendar was started in; its path is kept, so a folder
+    // removed and made again there is used again.
+    mbp::MemoFolder folder(QDir::currentPath());
+    mbp::Main window(today, folder);
     QObject::connect(&instance, &mbp::SingleInstance::activationRequested, &window,
                      &mbp::Main::bringToFront);
 
@@ -96,10 +98,9 @@ int main(int argc, char *argv[])
 
     // Today's memo as a notification, at start and when the day turns; its action opens it.
     mbp::DesktopNotifier notifier;
-    mbp::TodaysMemoNotice notice(&notifier);
-    notice.setStoredFolder(QDir::currentPath());
+    mbp::TodaysMemoNotice notice(folder, &notifier);
     // Once a day for this folder, however often the calendar is started.
-    notice.setRememberedDay(mbp::NotifiedDayFile(stateFolder(), QDir::currentPath()));
+    notice.setRememberedDay(mbp::NotifiedDayFile(stateFolder(), folder.path()));
     QObject::connect(&window, &mbp::Main::dayTurned, &notice, &mbp::TodaysMemoNotice::offer);
     QObject::connect(&notice, &mbp::TodaysMemoNotice::openRequested, &window,
                      &mbp::Main::openMemo);
@@ -112,11 +113,11 @@ int main(int argc, char *argv[])
     window.show();
     new mbp::WhenFirstExposed(&window, [&window] { window.loadWhenExposed(); });
     // The journals of what was typed and not stored show as versions once the window is up.
-    new mbp::AfterFirstPaint(&window, [&window, &notice, &today, &instance] {
+    new mbp::AfterFirstPaint(&window, [&window, &notice, &today, &instance, &folder] {
         window.setStateFolder(stateFolder());
         instance.followFolder();
         notice.offer(today());
-        mbp::removeStaleTemporaries(QDir::currentPath());
+        mbp::removeStaleTemporaries(folder.path());
     });
     return app.exec();
 }

@@ -44,7 +44,7 @@ void BenchDraw::initTestCase()
     for (const QString &dir : {yearDir.path(), versionsDir.path()}) {
         QVERIFY(QDir::setCurrent(dir));
         for (QDate day(2009, 1, 1); day <= QDate(2010, 1, 1); day = day.addDays(1)) {
-            DailyMemoFile file(day.year(), day.month(), day.day());
+            DailyMemoFile file(day.year(), day.month(), day.day(), MemoFolder(dir));
             QVERIFY(!file.save(memo));
         }
     }
@@ -58,7 +58,7 @@ void BenchDraw::initTestCase()
     };
     for (int i = 0; i < 50; ++i) {
         const QDate day = QDate(2009, 7, 20).addDays(i);
-        const QString stem = DailyMemoFile::fileNameFor(day.year(), day.month(), day.day()).chopped(4);
+        const QString stem = MemoFolder::dayMemoName(day.year(), day.month(), day.day()).chopped(4);
         QFile copy(versionsDir.filePath(stem + tails.at(i % tails.size())));
         QVERIFY(copy.open(QIODevice::WriteOnly));
         copy.write("\"\x97\x5C\x92\xE8\"\r\n");
@@ -102,7 +102,8 @@ void BenchDraw::window()
     QFETCH(int, m);
     QFETCH(int, folderKind);
     QVERIFY(QDir::setCurrent(folder(folderKind)));
-    Main w([] { return QDate(2009, 9, 1); });
+    MemoFolder memos(folder(folderKind));
+    Main w([] { return QDate(2009, 9, 1); }, memos);
     w.Form_Load();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -138,7 +139,8 @@ void BenchDraw::memoLines()
     QFETCH(int, folderKind);
     QFETCH(bool, kept);
     QVERIFY(QDir::setCurrent(folder(folderKind)));
-    MemoOverview overview;
+    MemoFolder memos(folder(folderKind));
+    MemoOverview overview(memos);
     if (kept) {
         for (int m : {7, 8}) {
             overview.firstLines(2009, m);
@@ -151,8 +153,8 @@ void BenchDraw::memoLines()
     QBENCHMARK
     {
         const int m = (i++ % 2) ? 8 : 7;
-        found = kept ? overview.firstLines(2009, m).size() : memoFirstLines(2009, m).size();
-        versionDays = kept ? overview.versionCounts(2009, m).size() : memoVersionCounts(2009, m).size();
+        found = kept ? overview.firstLines(2009, m).size() : memoFirstLines(2009, m, memos).size();
+        versionDays = kept ? overview.versionCounts(2009, m).size() : memoVersionCounts(2009, m, memos).size();
     }
     QCOMPARE(found, folderKind == 0 ? 0 : 31);
     // 50 days from 20 July: 12 of them in July, 31 in August.

@@ -53,7 +53,8 @@ void BenchMemo::openScrollClose()
         if (lineLength && memo.size() % lineLength == 0)
             memo += u'\n';
     }
-    DailyMemoFile file(2005, 7, 12);
+    const MemoFolder memos(QDir::currentPath());
+    DailyMemoFile file(2005, 7, 12, memos);
     file.load();
     QVERIFY(!file.save(memo).has_value());
 
@@ -61,7 +62,7 @@ void BenchMemo::openScrollClose()
     {
         QElapsedTimer step;
         step.start();
-        auto *window = new DailyMemo;
+        auto *window = new DailyMemo(memos);
         window->show();
         window->loadDay(2005, 7, 12);
         QVERIFY(QTest::qWaitForWindowExposed(window));

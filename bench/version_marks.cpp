@@ -84,19 +84,19 @@ int main(int argc, char *argv[])
     const QDate today = QDate::currentDate();
     for (int i = 0; i < 3653; ++i) {
         const QDate day = today.addDays(-i);
-        const QString name = DailyMemoFile::fileNameFor(day.year(), day.month(), day.day());
+        const QString name = MemoFolder::dayMemoName(day.year(), day.month(), day.day());
         if (!writeFile(name, "\"10\x8E\x9E \x8E\x95\x88\xE3\x8E\xD2\r\nmilk\"\r\n"))
             return 1;
     }
-    QString stem = DailyMemoFile::fileNameFor(today.year(), today.month(), today.day());
+    QString stem = MemoFolder::dayMemoName(today.year(), today.month(), today.day());
     stem.chop(4);
     if (!writeFile(stem + QStringLiteral(".conflict.dat"), "\"theirs\"\r\n"))
         return 1;
 
     QList<double> delays;
     for (int run = 0; run < runs; ++run) {
-        Main window([] { return QDate::currentDate(); });
-        window.setStoredFolder(folder.path());
+        MemoFolder memos(folder.path());
+        Main window([] { return QDate::currentDate(); }, memos);
         DayCellWidget *cell = nullptr;
         window.loadBeforeShow();
         for (DayCellWidget *candidate : window.findChildren<DayCellWidget *>())

@@ -1,5 +1,9 @@
 #include "day_turn.h"
 
+#include <QTimer>
+
+#include <chrono>
+
 #include <QTimeZone>
 
 #include <algorithm>
@@ -12,6 +16,36 @@ qint64 msecsToDayTurnCheck(const QDateTime &now)
     // that exists, not an invalid midnight that would have the check spin all day before.
     const QDateTime midnight = now.date().addDays(1).startOfDay(now.timeZone());
     return std::min<qint64>(now.msecsTo(midnight) + 1000, 25 * 3600 * 1000);
+}
+
+DayTurnWatch::DayTurnWatch(WallClock now, QObject *parent)
+    : QObject(parent), m_now(std::move(now)), m_minute(new QTimer(this)),
+      m_midnight(new QTimer(this))
+{
+    // A look at the clock costs next to nothing, and a minute late is soon enough.
+    m_minute->setObjectName(QStringLiteral("todayCheck"));
+    m_minute->setTimerType(Qt::VeryCoarseTimer);
+    m_minute->setInterval(std::chrono::minutes(1));
+    m_midnight->setObjectName(QStringLiteral("midnightCheck"));
+    m_midnight->setTimerType(Qt::VeryCoarseTimer);
+    m_midnight->setSingleShot(true);
+    const auto look = [this] {
+        armMidnightLook();
+        Q_EMIT timeToLook();
+    };
+    connect(m_minute, &QTimer::timeout, this, look);
+    connect(m_midnight, &QTimer::timeout, this, look);
+}
+
+void DayTurnWatch::start()
+{
+    m_minute->start();
+    armMidnightLook();
+}
+
+void DayTurnWatch::armMidnightLook()
+{
+    m_midnight->start(std::chrono::milliseconds(msecsToDayTurnCheck(m_now())));
 }
 
 } // namespace mbp

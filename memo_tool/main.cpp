@@ -69,7 +69,7 @@ int wrongCommandLine(const QString &line)
 
 // What every command is given: the calendar's folder, found and checked, and its command line.
 struct Invocation {
-    QString folder; // canonical
+    const mbp::MemoFolder *folder; // its canonical path; none for a command that reads none
     QStringList arguments;
     const QCommandLineParser &options;
 };
@@ -171,7 +171,7 @@ int list(const Invocation &call)
         return wrongCommandLine(*error);
     const DateRange &days = std::get<DateRange>(range);
     const mbp::MemoArchive archive = mbp::readMemoArchive(
-        call.folder, days.from, days.to, call.options.isSet(QStringLiteral("todo")));
+        *call.folder, days.from, days.to, call.options.isSet(QStringLiteral("todo")));
     const bool read = reportReading(archive);
     return writeOut(QStringLiteral("-"), listingOf(archive).toUtf8()) && read ? AllWentOut
                                                                               : SomethingMissing;
@@ -181,7 +181,7 @@ int search(const Invocation &call)
 {
     if (call.arguments.isEmpty())
         return wrongCommandLine(QStringLiteral("search needs at least one word"));
-    const mbp::MemoArchive archive = mbp::readMemoArchive(call.folder, {}, {}, false);
+    const mbp::MemoArchive archive = mbp::readMemoArchive(*call.folder, {}, {}, false);
     const bool read = reportReading(archive);
     const QString listing = listingOf(archive, call.arguments);
     // As grep does: a search that found nothing fails, so a script can tell.
@@ -200,18 +200,18 @@ int exportAll(const Invocation &call)
         // The export goes where it was asked to go, but never into the calendar's folder:
         // the calendar owns every file there. A link is followed to where it leads, even
         // when nothing is there yet.
-        const mbp::OutputTarget resolved = mbp::resolveOutputTarget(target, call.folder);
+        const mbp::OutputTarget resolved = mbp::resolveOutputTarget(target, call.folder->path());
         if (resolved.inFolder)
             return wrongCommandLine(
                 QStringLiteral("will not write into the calendar's folder: %1").arg(target));
         target = resolved.path;
     }
 
-    const mbp::MemoArchive archive = mbp::readMemoArchive(call.folder, {}, {}, true);
+    const mbp::MemoArchive archive = mbp::readMemoArchive(*call.folder, {}, {}, true);
     const bool read = reportReading(archive);
     QByteArray out;
     if (ics) {
-        const mbp::IcalendarExport exported = mbp::icalendarOf(archive, call.folder);
+        const mbp::IcalendarExport exported = mbp::icalendarOf(archive, call.folder->path());
         for (const QString &fileName : exported.controlCharactersLeftOut)
             say(QStringLiteral("%1: control characters left out of the iCalendar text")
                     .arg(fileName));
@@ -287,12 +287,12 @@ int importIcs(const Invocation &call)
                     .arg(name, imported.unencodable));
     };
     for (const mbp::IcalendarMemos::Day &day : memos.days)
-        tell(day.day.toString(Qt::ISODate), mbp::importDayMemo(call.folder, day.day, day.memo));
+        tell(day.day.toString(Qt::ISODate), mbp::importDayMemo(*call.folder, day.day, day.memo));
     if (memos.todo) {
         // A to-do list from elsewhere has no day of last closing; today stands for it.
         const QDate lastClosed =
             memos.todoLastClosed.isValid() ? memos.todoLastClosed : QDate::currentDate();
-        tell(QStringLiteral("ToDo"), mbp::importTodoMemo(call.folder, lastClosed, *memos.todo));
+        tell(QStringLiteral("ToDo"), mbp::importTodoMemo(*call.folder, lastClosed, *memos.todo));
     }
     report += QStringLiteral("%1 memos written, %2 kept as versions, %3 already there\n")
                   .arg(written)
@@ -380,7 +380,7 @@ int main(int argc, char *argv[])
     }
 
     if (!command->readsFolder)
-        return command->run({QString(), positional, parser});
+        return command->run({nullptr, positional, parser});
     const QString folder =
         parser.isSet(QStringLiteral("dir")) ? parser.value(QStringLiteral("dir")) : defaultFolder();
     const QFileInfo folderInfo(folder);
@@ -388,5 +388,6 @@ int main(int argc, char *argv[])
         say(QStringLiteral("no calendar folder at %1").arg(folder));
         return SomethingMissing;
     }
-    return command->run({folderInfo.canonicalFilePath(), positional, parser});
+    const mbp::MemoFolder memoFolder(folderInfo.canonicalFilePath());
+    return command->run({&memoFolder, positional, parser});
 }

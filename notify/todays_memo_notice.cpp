@@ -6,8 +6,8 @@
 
 namespace mbp {
 
-TodaysMemoNotice::TodaysMemoNotice(Notifier *notifier, QObject *parent)
-    : QObject(parent), m_notifier(notifier)
+TodaysMemoNotice::TodaysMemoNotice(const MemoFolder &folder, Notifier *notifier, QObject *parent)
+    : QObject(parent), m_notifier(notifier), m_folder(folder)
 {
     connect(m_notifier, &Notifier::actionInvoked, this, [this] {
         if (m_sent.isValid())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "memo_folder.h"
 #include "notified_day_file.h"
 
 #include <QDate>
@@ -18,10 +19,9 @@ class Notifier;
 class TodaysMemoNotice : public QObject {
     Q_OBJECT
 public:
-    explicit TodaysMemoNotice(Notifier *notifier, QObject *parent = nullptr);
+    // Today's memo of folder, which outlives the notice.
+    TodaysMemoNotice(const MemoFolder &folder, Notifier *notifier, QObject *parent = nullptr);
 
-    // The calendar's folder, taken at start: a folder removed and made again is read again.
-    void setStoredFolder(const QString &folder) { m_folder = folder; }
     // Where the day last told is remembered; without it, only this run remembers.
     void setRememberedDay(const NotifiedDayFile &file) { m_remembered = file; }
     // Reads today's memo and sends it, unless today's was offered already.
@@ -33,7 +33,7 @@ Q_SIGNALS:
 
 private:
     Notifier *m_notifier;
-    QString m_folder;
+    const MemoFolder &m_folder;
     QDate m_offered; // the last day offered
     QDate m_sent;    // the day of the notification last sent
     std::optional<NotifiedDayFile> m_remembered;

@@ -4,14 +4,9 @@
 
 namespace mbp {
 
-DailyMemoFile::DailyMemoFile(int y, int m, int d, const QString &folder)
-    : MemoFile(fileNameFor(y, m, d), folder), m_title(title(y, m, d))
+DailyMemoFile::DailyMemoFile(int y, int m, int d, const MemoFolder &folder)
+    : MemoFile(MemoFolder::dayMemoName(y, m, d), folder), m_title(title(y, m, d))
 {
-}
-
-QString DailyMemoFile::fileNameFor(int y, int m, int d)
-{
-    return title(y, m, d) + QStringLiteral(".dat");
 }
 
 QString DailyMemoFile::title(int y, int m, int d)

@@ -7,13 +7,10 @@ namespace mbp {
 // The memo of one day: one text item in the file named after the day's memo title.
 class DailyMemoFile : public MemoFile {
 public:
-    // folder: see MemoFile.
-    DailyMemoFile(int y, int m, int d, const QString &folder = {});
+    DailyMemoFile(int y, int m, int d, const MemoFolder &folder);
 
     // " 2005年 7月 12日の予定": the heading of a day's memo; with ".dat" its file name.
     static QString title(int y, int m, int d);
-    // The name of the day's memo file: its title and ".dat".
-    static QString fileNameFor(int y, int m, int d);
     QString title() const { return m_title; }
 
     // The stored memo, with "\n" line breaks; empty when the file is missing or could not be

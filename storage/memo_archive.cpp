@@ -15,11 +15,6 @@ namespace mbp {
 
 namespace {
 
-QString fromStored(QString stored)
-{
-    return stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
 bool holdsText(const QString &memo)
 {
     return !memo.trimmed().isEmpty();
@@ -56,53 +51,23 @@ bool holdsMoreFields(const ReadResult &result)
 }
 
 // The memo files of folder: one listing, names told apart by their form.
-QList<std::pair<QDate, QString>> memoFiles(const QString &folder, QDate from, QDate to)
+QList<std::pair<QDate, QString>> memoFiles(const MemoFolder &folder, QDate from, QDate to)
 {
     QList<std::pair<QDate, QString>> files;
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return files;
-    static const QByteArray ending = QStringLiteral("日の予定.dat").toUtf8();
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArrayView name(entry->d_name);
-        if (!name.endsWith(ending))
-            continue;
-        const QString fileName = QFile::decodeName(entry->d_name);
-        const QDate day = dayOfMemoFile(fileName);
-        if (!day.isValid() || (from.isValid() && day < from) || (to.isValid() && day > to))
-            continue;
-        files.append({day, fileName});
-    }
-    ::closedir(dir);
+    folder.list([&](const FolderEntry &entry) {
+        const std::optional<QDate> day = MemoFolder::dayOfMemoName(entry.name());
+        if (!day || (from.isValid() && *day < from) || (to.isValid() && *day > to))
+            return;
+        files.append({*day, QFile::decodeName(entry.name().toByteArray())});
+    });
     std::sort(files.begin(), files.end());
     return files;
 }
 
 } // namespace
 
-QDate dayOfMemoFile(const QString &fileName)
+MemoArchive readMemoArchive(const MemoFolder &folder, QDate from, QDate to, bool withTodo)
 {
-    const qsizetype year = fileName.indexOf(u'年');
-    const qsizetype month = fileName.indexOf(u'月');
-    const qsizetype day = fileName.indexOf(u'日');
-    if (year < 0 || month < year || day < month)
-        return QDate();
-    bool ok[3] = {};
-    const int y = QStringView(fileName).left(year).trimmed().toInt(&ok[0]);
-    const int m = QStringView(fileName).sliced(year + 1, month - year - 1).trimmed().toInt(&ok[1]);
-    const int d = QStringView(fileName).sliced(month + 1, day - month - 1).trimmed().toInt(&ok[2]);
-    if (!ok[0] || !ok[1] || !ok[2] || !QDate::isValid(y, m, d))
-        return QDate();
-    // Only the name the calendar itself would give the day: " 2026年 1月 5日の予定.dat", not
-    // "2026年01月05日の予定.dat", which the calendar would never open.
-    if (DailyMemoFile::fileNameFor(y, m, d) != fileName)
-        return QDate();
-    return QDate(y, m, d);
-}
-
-MemoArchive readMemoArchive(const QString &folder, QDate from, QDate to, bool withTodo)
-{
-    const QDir dir(folder);
     MemoArchive archive;
     const auto notePartlyShown = [&archive](const QString &fileName, const ReadResult &result) {
         if (holdsMoreFields(result))
@@ -110,19 +75,19 @@ MemoArchive readMemoArchive(const QString &folder, QDate from, QDate to, bool wi
                 {fileName, QStringLiteral("holds more fields than the memo; they are not shown")});
     };
     for (const auto &[day, fileName] : memoFiles(folder, from, to)) {
-        const QString path = dir.filePath(fileName);
+        const QString path = folder.filePath(fileName);
         QString stored;
         const ReadResult result = RecordFile::readRecord(path, {&stored});
         if (const auto problem = problemOf(fileName, result))
             archive.unread.append(*problem);
         if (result.ok && holdsText(stored)) {
-            archive.days.append({day, fromStored(stored), fileName, modifiedTime(path)});
+            archive.days.append({day, MemoFile::fromStored(stored), fileName, modifiedTime(path)});
             notePartlyShown(fileName, result);
         }
     }
     if (withTodo) {
-        const QString fileName = TodoFile().fileName();
-        const QString path = dir.filePath(fileName);
+        const QString fileName = MemoFolder::todoName();
+        const QString path = folder.filePath(fileName);
         RecordValue lastClosed;
         QString stored;
         const ReadResult result = RecordFile::readRecord(path, {&lastClosed, &stored});
@@ -131,7 +96,7 @@ MemoArchive readMemoArchive(const QString &folder, QDate from, QDate to, bool wi
         if (const QDate *date = std::get_if<QDate>(&lastClosed))
             archive.todoLastClosed = *date;
         if (result.ok && holdsText(stored)) {
-            archive.todo = ArchivedMemo{QDate(), fromStored(stored), fileName, modifiedTime(path)};
+            archive.todo = ArchivedMemo{QDate(), MemoFile::fromStored(stored), fileName, modifiedTime(path)};
             notePartlyShown(fileName, result);
         }
     }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include "memo_folder.h"
+
 #include <optional>
 
 namespace mbp {
@@ -37,10 +39,7 @@ struct MemoArchive {
 };
 
 // The day memos of folder from `from` to `to`, both included (an invalid date leaves that end
-// open), and the to-do memo when withTodo. The working directory plays no part.
-MemoArchive readMemoArchive(const QString &folder, QDate from, QDate to, bool withTodo);
-
-// The day whose memo file is called fileName; invalid for any other name.
-QDate dayOfMemoFile(const QString &fileName);
+// open), and the to-do memo when withTodo.
+MemoArchive readMemoArchive(const MemoFolder &folder, QDate from, QDate to, bool withTodo);
 
 } // namespace mbp

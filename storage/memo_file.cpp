@@ -8,9 +8,8 @@
 
 namespace mbp {
 
-MemoFile::MemoFile(QString fileName, const QString &folder)
-    : m_fileName(std::move(fileName)),
-      m_path(folder.isEmpty() ? m_fileName : QDir(folder).filePath(m_fileName))
+MemoFile::MemoFile(QString fileName, const MemoFolder &folder)
+    : m_fileName(std::move(fileName)), m_path(folder.filePath(m_fileName))
 {
 }
 

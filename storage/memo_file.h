@@ -1,5 +1,6 @@
 #pragma once
 
+#include "memo_folder.h"
 #include "record_file.h"
 #include "save_problem.h"
 
@@ -32,6 +33,11 @@ public:
     // Whether the file's mode forbids writing it: it is shown, but never replaced.
     bool isReadOnly() const { return m_readOnly; }
 
+    // The memo box keeps line breaks as "\n"; the files have always held CR LF, and a file
+    // edited elsewhere may hold LF or a lone CR.
+    static QString fromStored(QString stored);
+    static QString toStored(QString memo);
+
     // Whether memo differs from what was loaded or last saved.
     bool isEdited(const QString &memo) const { return memo != m_loadedMemo; }
 
@@ -45,10 +51,7 @@ public:
     std::optional<QString> commonBaseOf(const QString &fileName) const;
 
 protected:
-    // folder: the absolute path of the folder the file lies in, taken when the program
-    // started, so that a folder removed and made again at that path is used again; empty:
-    // the working directory.
-    MemoFile(QString fileName, const QString &folder);
+    MemoFile(QString fileName, const MemoFolder &folder);
 
     ReadResult read(const QList<RecordTarget> &targets);
     // Tells what the window now shows of the file just read (memo, "\n" line breaks) and
@@ -65,10 +68,6 @@ protected:
     SaveOutcome write(const QString &memo, const QList<RecordItem> &items,
                       const SaveConsent &consent);
 
-    // The memo box keeps line breaks as "\n"; the files have always held CR LF, and a file
-    // edited elsewhere may hold LF or a lone CR.
-    static QString fromStored(QString stored);
-    static QString toStored(QString memo);
 
 private:
     QString m_fileName;

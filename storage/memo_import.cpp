@@ -9,11 +9,6 @@ namespace mbp {
 
 namespace {
 
-QString toStored(QString memo)
-{
-    return memo.replace(u'\n', QStringLiteral("\r\n"));
-}
-
 QString describe(const FileStatus &status)
 {
     return status.systemText.isEmpty() ? QStringLiteral("cannot be read or written")
@@ -72,16 +67,16 @@ ImportedMemo importRecord(const QString &path, const QList<RecordItem> &items)
 
 } // namespace
 
-ImportedMemo importDayMemo(const QString &folder, QDate day, const QString &memo)
+ImportedMemo importDayMemo(const MemoFolder &folder, QDate day, const QString &memo)
 {
     return importRecord(DailyMemoFile(day.year(), day.month(), day.day(), folder).path(),
-                        {RecordItem(toStored(memo))});
+                        {RecordItem(MemoFile::toStored(memo))});
 }
 
-ImportedMemo importTodoMemo(const QString &folder, QDate lastClosed, const QString &memo)
+ImportedMemo importTodoMemo(const MemoFolder &folder, QDate lastClosed, const QString &memo)
 {
     return importRecord(TodoFile(folder).path(),
-                        {RecordItem(lastClosed), RecordItem(toStored(memo))});
+                        {RecordItem(lastClosed), RecordItem(MemoFile::toStored(memo))});
 }
 
 } // namespace mbp

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+#include "memo_folder.h"
+
 namespace mbp {
 
 // Memos brought in from elsewhere (an iCalendar file) into a calendar's folder, stored just as
@@ -23,9 +25,9 @@ struct ImportedMemo {
 };
 
 // memo ("\n" line breaks) as the memo of day in folder.
-ImportedMemo importDayMemo(const QString &folder, QDate day, const QString &memo);
+ImportedMemo importDayMemo(const MemoFolder &folder, QDate day, const QString &memo);
 
 // memo as the to-do memo of folder, last closed on lastClosed.
-ImportedMemo importTodoMemo(const QString &folder, QDate lastClosed, const QString &memo);
+ImportedMemo importTodoMemo(const MemoFolder &folder, QDate lastClosed, const QString &memo);
 
 } // namespace mbp

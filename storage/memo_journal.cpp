@@ -1,5 +1,7 @@
 #include "memo_journal.h"
 
+#include "system_file.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -20,30 +22,6 @@ namespace {
 constexpr mode_t PrivateFolder = 0700;
 constexpr mode_t PrivateFile = 0600;
 
-FileStatus failure(int errnum)
-{
-    FileError error = FileError::Other;
-    switch (errnum) {
-    case ENOSPC:
-    case EDQUOT:
-        error = FileError::DiskFull;
-        break;
-    case EACCES:
-    case EPERM:
-        error = FileError::NoPermission;
-        break;
-    case EROFS:
-        error = FileError::ReadOnly;
-        break;
-    case EFBIG:
-        error = FileError::TooLarge;
-        break;
-    default:
-        break;
-    }
-    return {error, QString::fromLocal8Bit(std::strerror(errnum))};
-}
-
 // A folder only this user may enter, made if need be; one made before by a looser umask is
 // tightened.
 int makePrivateFolder(const QByteArray &path)
@@ -58,23 +36,6 @@ int makePrivateFolder(const QByteArray &path)
     if ((st.st_mode & 07777) != PrivateFolder && ::chmod(path.constData(), PrivateFolder) != 0)
         return errno;
     return 0;
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype size = bytes.size();
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
 }
 
 // Replaces path with bytes through a synced temporary file of mode 0600.
@@ -93,7 +54,7 @@ FileStatus replacePrivately(const QString &folder, const QString &name, const QB
     };
     if (::fchmod(fd, PrivateFile) != 0)
         return abandon(errno);
-    if (!writeAll(fd, bytes))
+    if (!writeAll(fd, bytes.constData(), bytes.size()))
         return abandon(errno);
     if (::fdatasync(fd) != 0)
         return abandon(errno);

@@ -33,85 +33,25 @@ int monthIndex(int y, int m)
     return y * 12 + m - 1;
 }
 
-QByteArray folderPath(const QString &folder)
-{
-    return folder.isEmpty() ? QByteArray(".") : QFile::encodeName(folder);
-}
-
-// Takes a number written as blankLed writes it (" 7", "-5") from the front of name.
-bool takeBlankLedNumber(QByteArrayView &name, int &number)
-{
-    if (name.isEmpty() || (name[0] != ' ' && name[0] != '-'))
-        return false;
-    const bool negative = name[0] == '-';
-    qsizetype digits = 1;
-    number = 0;
-    while (digits < name.size() && digits <= 5 && name[digits] >= '0' && name[digits] <= '9')
-        number = number * 10 + (name[digits++] - '0');
-    if (digits == 1)
-        return false;
-    if (negative)
-        number = -number;
-    name = name.sliced(digits);
-    return true;
-}
-
-bool takeText(QByteArrayView &name, QByteArrayView text)
-{
-    if (!name.startsWith(text))
-        return false;
-    name = name.sliced(text.size());
-    return true;
-}
-
-// The day whose memo a file called name may be a version of: its name begins with the memo's
-// title and goes on otherwise than the memo's own ".dat". What follows the title is for
-// versionKindOf to judge; the numbers are judged by building the memo's name again.
-std::optional<QDate> dayOfVersionCandidate(QByteArrayView name)
-{
-    // Most names in the folder are memos, told apart by their ending alone.
-    if (name.endsWith("日の予定.dat") || !name.contains("日の予定"))
-        return std::nullopt;
-    int y = 0, m = 0, d = 0;
-    if (!takeBlankLedNumber(name, y) || !takeText(name, "年") || !takeBlankLedNumber(name, m) ||
-        !takeText(name, "月") || !takeBlankLedNumber(name, d) || !takeText(name, "日の予定") ||
-        !QDate::isValid(y, m, d))
-        return std::nullopt;
-    return QDate(y, m, d);
-}
-
-// Whether the entry is a regular file, or a link to one (what QFileInfo::isFile() says).
-bool isRegularFile(int dir, const dirent &entry)
-{
-    if (entry.d_type == DT_REG)
-        return true;
-    if (entry.d_type != DT_UNKNOWN && entry.d_type != DT_LNK)
-        return false;
-    struct stat st;
-    return ::fstatat(dir, entry.d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
-}
-
 // The versions of every day memo in the folder, by month and day: one listing, of which
 // nothing but the versions is kept, so that a folder of years of memos costs no memory.
 // Journals are counted only in the journal folder (journals), and only there.
-std::optional<MemoOverview::VersionIndex> listVersions(const QByteArray &folder,
+std::optional<MemoOverview::VersionIndex> listVersions(const QString &folder,
                                                        bool journals = false)
 {
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return std::nullopt;
     MemoOverview::VersionIndex versions;
-    while (const dirent *entry = ::readdir(dir)) {
-        const std::optional<QDate> day = dayOfVersionCandidate(entry->d_name);
+    const bool listed = listFolder(folder, [&](const FolderEntry &entry) {
+        const std::optional<QDate> day = MemoFolder::dayOfVersionName(entry.name());
         if (!day)
-            continue;
-        const QString memo = DailyMemoFile::fileNameFor(day->year(), day->month(), day->day());
-        const std::optional<VersionKind> kind = versionKindOf(memo, QFile::decodeName(entry->d_name));
-        if (kind && journals == (*kind == VersionKind::Journal) &&
-            isRegularFile(::dirfd(dir), *entry))
+            return;
+        const QString memo = MemoFolder::dayMemoName(day->year(), day->month(), day->day());
+        const std::optional<VersionKind> kind =
+            versionKindOf(memo, QFile::decodeName(entry.name().toByteArray()));
+        if (kind && journals == (*kind == VersionKind::Journal) && entry.isRegularFile())
             ++versions[monthIndex(day->year(), day->month())][day->day()];
-    }
-    ::closedir(dir);
+    });
+    if (!listed)
+        return std::nullopt;
     return versions;
 }
 
@@ -157,7 +97,7 @@ QMap<int, int> withJournals(QMap<int, int> counts, const QString &journalFolder,
     if (journalFolder.isEmpty())
         return counts;
     if (const std::optional<MemoOverview::VersionIndex> journals =
-            listVersions(QFile::encodeName(journalFolder), true)) {
+            listVersions(journalFolder, true)) {
         const QMap<int, int> month = journals->value(monthIndex(y, m));
         for (auto it = month.cbegin(); it != month.cend(); ++it)
             counts[it.key()] += it.value();
@@ -167,23 +107,23 @@ QMap<int, int> withJournals(QMap<int, int> counts, const QString &journalFolder,
 
 } // namespace
 
-QMap<int, int> memoVersionCounts(int y, int m, const QString &folder)
+QMap<int, int> memoVersionCounts(int y, int m, const MemoFolder &folder)
 {
-    const std::optional<MemoOverview::VersionIndex> versions = listVersions(folderPath(folder));
+    const std::optional<MemoOverview::VersionIndex> versions = listVersions(folder.path());
     return versions ? versions->value(monthIndex(y, m)) : QMap<int, int>();
 }
 
-QMap<int, QString> memoFirstLines(int y, int m, const QString &folder)
+QMap<int, QString> memoFirstLines(int y, int m, const MemoFolder &folder)
 {
     // The names of one month differ only in the day's number: they are made from the first
     // two, in bytes, and only a name that is there becomes a string.
-    const QByteArray first = QFile::encodeName(DailyMemoFile::fileNameFor(y, m, 1));
-    const QByteArray second = QFile::encodeName(DailyMemoFile::fileNameFor(y, m, 2));
+    const QByteArray first = QFile::encodeName(MemoFolder::dayMemoName(y, m, 1));
+    const QByteArray second = QFile::encodeName(MemoFolder::dayMemoName(y, m, 2));
     qsizetype number = 0;
     while (number < first.size() && first[number] == second[number])
         ++number;
     const QByteArray after = first.sliced(number + 1);
-    QByteArray path = folder.isEmpty() ? QByteArray() : QFile::encodeName(folder) + '/';
+    QByteArray path = QFile::encodeName(folder.path()) + '/';
     path += first.first(number);
     const qsizetype before = path.size();
 
@@ -202,85 +142,37 @@ QMap<int, QString> memoFirstLines(int y, int m, const QString &folder)
     return lines;
 }
 
-QList<OtherYearMemo> sameDayInOtherYears(int y, int m, int d, const QString &folder)
+QList<OtherYearMemo> sameDayInOtherYears(int y, int m, int d, const MemoFolder &folder)
 {
     QList<OtherYearMemo> found;
-    const QByteArray where = folderPath(folder);
-    DIR *dir = ::opendir(where.constData());
-    if (!dir)
-        return found;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArrayView file(entry->d_name);
-        // " 2005年 7月 12日の予定.dat": the year is the number the name begins with.
-        if (!file.startsWith(' '))
-            continue;
-        qsizetype digits = 1;
-        while (digits < file.size() && digits <= 5 && file[digits] >= '0' && file[digits] <= '9')
-            ++digits;
-        bool isNumber = false;
-        const int year = file.sliced(1, digits - 1).toByteArray().toInt(&isNumber);
-        if (!isNumber || year == y || !QDate(year, m, d).isValid() ||
-            QFile::decodeName(file.toByteArray()) != DailyMemoFile::fileNameFor(year, m, d))
-            continue;
+    folder.list([&](const FolderEntry &entry) {
+        const std::optional<QDate> day = MemoFolder::dayOfMemoName(entry.name());
+        if (!day || day->year() == y || day->month() != m || day->day() != d)
+            return;
         const QString line =
-            readFirstLine(QFile::decodeName(where + '/' + file.toByteArray()));
+            readFirstLine(folder.filePath(QFile::decodeName(entry.name().toByteArray())));
         if (!line.isEmpty())
-            found.append({year, line});
-    }
-    ::closedir(dir);
+            found.append({day->year(), line});
+    });
     std::sort(found.begin(), found.end(),
               [](const OtherYearMemo &a, const OtherYearMemo &b) { return a.year > b.year; });
     return found;
 }
 
-MemoOverview::MemoOverview() : m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+MemoOverview::MemoOverview(MemoFolder &folder) : m_folder(folder) {}
 
-MemoOverview::~MemoOverview()
-{
-    if (m_inotify >= 0)
-        ::close(m_inotify);
-}
-
-void MemoOverview::forget()
-{
-    m_months.clear();
-    m_versions.reset();
-}
-
-// True when what was found before still holds: the working directory is the one watched and
-// the kernel has reported nothing in it since. Events are queued by the very call that changes
-// a file, so nothing done before this call can be missed.
-bool MemoOverview::unchangedSinceLastCall()
-{
-    struct stat here;
-    const QByteArray folder = folderPath(m_folder);
-    if (m_inotify < 0 || ::stat(folder.constData(), &here) != 0)
-        return false;
-    bool unchanged = true;
-    if (m_watch < 0 || here.st_dev != m_watchedDevice || here.st_ino != m_watchedInode) {
-        if (m_watch >= 0)
-            ::inotify_rm_watch(m_inotify, m_watch);
-        // Watched before the look, so that a change during it is reported next time.
-        m_watch =
-            ::inotify_add_watch(m_inotify, folder.constData(),
-                                IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
-                                    IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
-        m_watchedDevice = here.st_dev;
-        m_watchedInode = here.st_ino;
-        unchanged = false;
-    }
-    alignas(inotify_event) char events[4096];
-    while (::read(m_inotify, events, sizeof events) > 0)
-        unchanged = false;
-    return unchanged;
-}
-
-// False when nothing can be kept: without inotify every call looks again.
+// False when nothing can be kept: without a watch on the folder every call looks again.
 bool MemoOverview::refresh()
 {
-    if (!unchangedSinceLastCall())
-        forget();
-    return m_watch >= 0;
+    const quint64 changes = m_folder.changeCount();
+    if (changes == m_seenChanges)
+        return true;
+    m_months.clear();
+    m_versions.reset();
+    m_seenChanges = changes;
+    // Whether the next call can tell a change: a folder without a watch counts every look
+    // as one.
+    return m_folder.changeCount() == changes;
 }
 
 QMap<int, int> MemoOverview::versionCounts(int y, int m)
@@ -289,7 +181,7 @@ QMap<int, int> MemoOverview::versionCounts(int y, int m)
     if (!refresh())
         return withJournals(memoVersionCounts(y, m, m_folder), m_journalFolder, y, m);
     if (!m_versions)
-        m_versions = listVersions(folderPath(m_folder));
+        m_versions = listVersions(m_folder.path());
     return withJournals(m_versions ? m_versions->value(monthIndex(y, m)) : QMap<int, int>(),
                         m_journalFolder, y, m);
 }

@@ -4,8 +4,9 @@
 #include <QMap>
 #include <QString>
 
+#include "memo_folder.h"
+
 #include <optional>
-#include <sys/types.h>
 
 namespace mbp {
 
@@ -18,13 +19,12 @@ namespace mbp {
 // first few hundred bytes are read, so a big memo costs no more than a small one. The line is
 // the first one that holds more than blanks, trimmed; a line longer than what was read comes
 // back cut, never ending in half a character. Memos that are empty or only blank are left out.
-// folder: the absolute path of the memos' folder; empty: the working directory.
-QMap<int, QString> memoFirstLines(int y, int m, const QString &folder = {});
+QMap<int, QString> memoFirstLines(int y, int m, const MemoFolder &folder);
 
 // How many other versions (conflict copies, recovery files, the sync engines' copies; see
 // memo_versions.h) lie next to each day's memo of month m of year y, by day; days without any
 // are left out. Their names cannot be guessed, so this takes one listing of the folder.
-QMap<int, int> memoVersionCounts(int y, int m, const QString &folder = {});
+QMap<int, int> memoVersionCounts(int y, int m, const MemoFolder &folder);
 
 // A memo of the same month and day in another year.
 struct OtherYearMemo {
@@ -36,22 +36,18 @@ struct OtherYearMemo {
 // The memos of month m, day d of every year but y that hold text, the newest year first:
 // "this day in other years". One listing of the folder finds them by name; of each only the
 // first line is read, as memoFirstLines reads it.
-QList<OtherYearMemo> sameDayInOtherYears(int y, int m, int d, const QString &folder = {});
+QList<OtherYearMemo> sameDayInOtherYears(int y, int m, int d, const MemoFolder &folder);
 
 // memoFirstLines and memoVersionCounts for a window that asks on every draw. It keeps what it
-// found until the kernel reports a change in the working directory (inotify): a file created,
-// written, renamed or removed there, or another working directory. Such a change is seen by the
-// next call, however soon it comes. The kernel reports what is done on this machine only: on a
-// network file system, what other machines change shows once something changes here. Without
-// inotify it looks again on every call.
+// found until the folder reports a change (MemoFolder::changeCount), which the next call sees
+// however soon it comes; without a watch on the folder it looks again on every call.
 //
 // What it keeps does not grow with the folder: the first lines of the last few months asked
 // for, and the versions of every memo from one listing (versions are few; the memos themselves
 // are not kept).
 class MemoOverview {
 public:
-    MemoOverview();
-    ~MemoOverview();
+    explicit MemoOverview(MemoFolder &folder);
     MemoOverview(const MemoOverview &) = delete;
     MemoOverview &operator=(const MemoOverview &) = delete;
 
@@ -61,32 +57,15 @@ public:
     QMap<int, QString> firstLines(int y, int m);
     // memoVersionCounts, kept on the same terms.
     QMap<int, int> versionCounts(int y, int m);
-    // Becomes readable when the kernel reports a change in the working directory, so that a
-    // window can draw again when a memo arrives; -1 without inotify.
-    int changeDescriptor() const { return m_inotify; }
-
-    // The absolute path of the memos' folder, taken when the program started, so that a folder
-    // removed and made again at that path is used again; unset: the working directory.
-    void setFolder(const QString &folder)
-    {
-        m_folder = folder;
-        m_watchedInode = 0; // look afresh
-    }
-
     // Where the memos' journals lie (memo_journal.h): each counts as a version of its memo.
     void setJournalFolder(const QString &folder) { m_journalFolder = folder; }
 
 private:
-    bool unchangedSinceLastCall();
     bool refresh();
-    void forget();
 
-    QString m_folder;
+    MemoFolder &m_folder;
     QString m_journalFolder;
-    int m_inotify = -1;
-    int m_watch = -1;
-    dev_t m_watchedDevice = 0;
-    ino_t m_watchedInode = 0;
+    quint64 m_seenChanges = 0;
     QHash<int, QMap<int, QString>> m_months; // first lines found, by y * 12 + m - 1
     std::optional<VersionIndex> m_versions;  // the versions of the last listing
 };

@@ -1,14 +1,15 @@
 #include "stored_file.h"
 
+#include "system_file.h"
+#include "temporary_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 
 #include <climits>
 #include <optional>
@@ -21,46 +22,6 @@
 namespace mbp {
 
 namespace {
-
-// What the temporary copy of "name" is called while it is written: hidden, and named so that
-// nothing else in the directory can be taken for one.
-const QString TemporaryInfix = QStringLiteral(".saving-");
-
-FileStatus failure(int errnum)
-{
-    FileError error = FileError::Other;
-    switch (errnum) {
-    case ENOSPC:
-    case EDQUOT:
-        error = FileError::DiskFull;
-        break;
-    case EACCES:
-    case EPERM:
-        error = FileError::NoPermission;
-        break;
-    case EROFS:
-        error = FileError::ReadOnly;
-        break;
-    case ENOENT:
-    case ENOTDIR:
-        error = FileError::FolderGone;
-        break;
-    case EFBIG:
-        error = FileError::TooLarge;
-        break;
-    case EISDIR:
-        error = FileError::NotRegularFile;
-        break;
-    default:
-        break;
-    }
-    return {error, QString::fromLocal8Bit(std::strerror(errnum))};
-}
-
-FileStatus failure(FileError error)
-{
-    return {error, QString()};
-}
 
 StoreStatus stored(const FileStatus &status)
 {
@@ -165,189 +126,7 @@ QString keepAside(const QString &from, const QString &target)
     return QString();
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    // Closes now, so that a failure of the close itself can be reported.
-    int close()
-    {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result;
-    }
-
-private:
-    int m_fd;
-};
-
-bool writeAll(int fd, const char *data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-QString temporaryPattern(const QString &fileName)
-{
-    return QLatin1Char('.') + fileName + TemporaryInfix;
-}
-
-// Whether name is a temporary file of ours, ".name.saving-XXXXXX", of fileName when one is
-// given. Matched by hand: a name filter would bring in the regular expression engine, half a
-// megabyte of memory for a look at the directory.
-bool isTemporary(const QString &name, const QString &fileName = {})
-{
-    const qsizetype infix = name.lastIndexOf(TemporaryInfix);
-    if (!name.startsWith(QLatin1Char('.')) || infix < 2 ||
-        name.size() != infix + TemporaryInfix.size() + 6)
-        return false;
-    if (!fileName.isEmpty() && QStringView(name).sliced(1, infix - 1) != fileName)
-        return false;
-    // mkostemp's six characters are letters and digits; anything else is not ours.
-    const QStringView random = QStringView(name).right(6);
-    return std::all_of(random.begin(), random.end(),
-                       [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); });
-}
-
-// One pass over the directory's entries, looking only at the hidden ones: a folder of years of
-// memos is thousands of names, and a list of them all (QDir::entryList) costs megabytes.
-void removeTemporaries(const QDir &dir, const QString &fileName = {})
-{
-    DIR *entries = ::opendir(QFile::encodeName(dir.path()).constData());
-    if (!entries)
-        return;
-    while (const dirent *entry = ::readdir(entries)) {
-        if (entry->d_name[0] != '.' || !isTemporary(QFile::decodeName(entry->d_name), fileName))
-            continue;
-        // Anything but a directory by such a name is a leftover, a dangling link too; a
-        // directory is left alone (unlinkat refuses it).
-        ::unlinkat(::dirfd(entries), entry->d_name, 0);
-    }
-    ::closedir(entries);
-}
-
-// Opens path for reading when it is a regular file (or a link to one), without blocking;
-// otherwise -1, with why in status.
-int openRegularFile(const QByteArray &path, struct stat &st, FileStatus &status)
-{
-    // Look before opening: opening a FIFO or a device can block or have effects of its own.
-    if (::stat(path.constData(), &st) != 0) {
-        status = errno == ENOENT ? failure(FileError::Missing) : failure(errno);
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        status = failure(FileError::NotRegularFile);
-        return -1;
-    }
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        status = errno == ENOENT ? failure(FileError::Missing) : failure(errno);
-        return -1;
-    }
-    // Something else may have been put there between the look and the open.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        status = failure(FileError::NotRegularFile);
-        return -1;
-    }
-    return fd;
-}
-
 } // namespace
-
-FileContents readStoredFile(const QString &fileName, qint64 largest)
-{
-    FileContents result;
-    struct stat st;
-    Descriptor fd(openRegularFile(QFile::encodeName(fileName), st, result.status));
-    if (fd.get() < 0)
-        return result;
-    if (st.st_size > largest) {
-        result.status = failure(FileError::TooLarge);
-        return result;
-    }
-
-    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
-    qsizetype size = 0;
-    for (;;) {
-        if (size == bytes.size()) {
-            if (size > largest) { // it grew while being read
-                result.status = failure(FileError::TooLarge);
-                return result;
-            }
-            bytes.resize(std::min<qsizetype>(size * 2 + 4096, largest + 1));
-        }
-        const ssize_t n = ::read(fd.get(), bytes.data() + size, size_t(bytes.size() - size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            result.status = failure(errno);
-            return result;
-        }
-        if (n == 0)
-            break;
-        size += n;
-    }
-    bytes.truncate(size);
-    result.bytes = bytes;
-    return result;
-}
-
-FileContents readStoredFileHead(const QString &fileName, qsizetype size)
-{
-    FileContents result;
-    struct stat st;
-    Descriptor fd(openRegularFile(QFile::encodeName(fileName), st, result.status));
-    if (fd.get() < 0)
-        return result;
-    QByteArray head(size, Qt::Uninitialized);
-    ssize_t got;
-    do
-        got = ::read(fd.get(), head.data(), size_t(size));
-    while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        result.status = failure(errno);
-        return result;
-    }
-    head.truncate(got);
-    result.bytes = head;
-    return result;
-}
-
-bool folderExists(const QString &fileName)
-{
-    struct stat st;
-    // A removed directory that is still some process's working directory can be looked at,
-    // but has no links left.
-    return ::stat(QFile::encodeName(QFileInfo(fileName).path()).constData(), &st) == 0 &&
-           S_ISDIR(st.st_mode) && st.st_nlink > 0;
-}
-
-bool mayReplace(const QString &fileName)
-{
-    const QByteArray path = QFile::encodeName(fileName);
-    struct stat st;
-    if (::stat(path.constData(), &st) != 0)
-        return errno == ENOENT;
-    return (st.st_mode & 0222) != 0 &&
-           ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0;
-}
 
 StoreStatus replaceStoredFile(const QString &fileName, const QByteArray &bytes,
                               const SeenVersion *seen)
@@ -371,7 +150,7 @@ StoreStatus replaceStoredFile(const QString &fileName, const QByteArray &bytes,
 
     const QFileInfo info(target);
     const QDir dir = info.dir();
-    removeTemporaries(dir, info.fileName());
+    removeTemporaries(dir.path(), info.fileName());
 
     QByteArray temporary = QFile::encodeName(dir.filePath(temporaryPattern(info.fileName()))) +
                            QByteArrayLiteral("XXXXXX");
@@ -445,30 +224,6 @@ StoreStatus replaceStoredFile(const QString &fileName, const QByteArray &bytes,
         result.systemText = QString::fromLocal8Bit(std::strerror(errno));
     }
     return result;
-}
-
-QString unusedSiblingName(const QString &fileName, const QString &tag, const QString &suffix)
-{
-    const QFileInfo info(fileName);
-    const QString extension = suffix.isEmpty() ? info.suffix() : suffix;
-    QString stem = info.fileName();
-    if (!info.suffix().isEmpty())
-        stem.chop(info.suffix().size() + 1);
-    for (int n = 1;; ++n) {
-        QString name = stem + QLatin1Char('.') + tag;
-        if (n > 1)
-            name += QLatin1Char('-') + QString::number(n);
-        if (!extension.isEmpty())
-            name += QLatin1Char('.') + extension;
-        const QString path = info.dir().filePath(name);
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            return info.path() == QStringLiteral(".") ? name : path;
-    }
-}
-
-void removeStaleTemporaries(const QString &directory)
-{
-    removeTemporaries(QDir(directory));
 }
 
 } // namespace mbp

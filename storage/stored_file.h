@@ -90,4 +90,11 @@ QString unusedSiblingName(const QString &fileName, const QString &tag, const QSt
 // Removes the temporary files a save interrupted by a kill left in directory.
 void removeStaleTemporaries(const QString &directory);
 
+// While a sync engine replaces a file it first writes a temporary copy, then removes the old
+// name and renames the copy to it, so for a moment the name is missing. Waits, for at most
+// about a second, until such a replacement of fileName is over; true when fileName exists
+// afterwards. A file that is missing with no replacement under way (no temporary, or one left
+// by an interrupted transfer, unchanged for a few seconds) returns false at once.
+bool waitForReplacementBySyncEngine(const QString &fileName);
+
 } // namespace mbp

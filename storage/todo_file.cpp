@@ -20,7 +20,7 @@ QString asText(const RecordValue &value)
 
 } // namespace
 
-TodoFile::TodoFile(const QString &folder) : MemoFile(QStringLiteral("todo.dat"), folder) {}
+TodoFile::TodoFile(const MemoFolder &folder) : MemoFile(MemoFolder::todoName(), folder) {}
 
 std::optional<TodoFile::Contents> TodoFile::load()
 {

@@ -11,8 +11,7 @@ namespace mbp {
 // "todo.dat": the day the to-do memo was last closed, and the memo.
 class TodoFile : public MemoFile {
 public:
-    // folder: see MemoFile.
-    explicit TodoFile(const QString &folder = {});
+    explicit TodoFile(const MemoFolder &folder);
 
     struct Contents {
         QString lastEntry; // the stored date in the user's short date format

@@ -34,16 +34,6 @@ double numberIn(const RecordValue &value)
 
 } // namespace
 
-QString WindowPositionFile::fileName() const
-{
-    return QStringLiteral("mossbirchpad.ini");
-}
-
-QString WindowPositionFile::path() const
-{
-    return m_folder.isEmpty() ? fileName() : QDir(m_folder).filePath(fileName());
-}
-
 QPoint WindowPositionFile::load() const
 {
     RecordValue left;

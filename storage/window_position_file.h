@@ -3,17 +3,17 @@
 #include <QPoint>
 #include <QString>
 
+#include "memo_folder.h"
+
 namespace mbp {
 
 // "mossbirchpad.ini": the calendar window's outer position in 1/1440 inch, left as a
 // single-precision number, top as a 16-bit integer.
 class WindowPositionFile {
 public:
-    QString fileName() const;
-    // The absolute path of the folder the file lies in, taken when the program started, so
-    // that a folder removed and made again at that path is used again; unset: the working
-    // directory.
-    void setFolder(const QString &folder) { m_folder = folder; }
+    explicit WindowPositionFile(const MemoFolder &folder) : m_folder(folder) {}
+
+    QString fileName() const { return MemoFolder::positionName(); }
 
     // Left and top, each cut down to the whole number below it. A missing or unreadable file,
     // or a field that holds no number, gives 0 for that coordinate.
@@ -31,9 +31,9 @@ public:
     QString savePixels(QPoint pixels) const;
 
 private:
-    QString path() const;
+    QString path() const { return m_folder.filePath(fileName()); }
 
-    QString m_folder;
+    const MemoFolder &m_folder;
 };
 
 } // namespace mbp

@@ -1,9 +1,9 @@
 #include "calendar_window.h"
 
 #include "daily_memo.h"
+#include "calendar_accessible.h"
 #include "day_cell_widget.h"
 #include "day_texts.h"
-#include "day_turn.h"
 #include "displayed_month.h"
 #include "fonts.h"
 #include "month_grid.h"
@@ -11,14 +11,11 @@
 #include "screen_fit.h"
 #include "todo_memo.h"
 
-#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QSocketNotifier>
-#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -51,39 +48,20 @@ void bringUp(QWidget *window)
     window->activateWindow();
 }
 
-// What a screen reader asks of the calendar window: its description is the shown month with
-// its era, worked out when asked.
-class MainAccessible : public QAccessibleWidget {
-public:
-    explicit MainAccessible(Main *main) : QAccessibleWidget(main) {}
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Description)
-            return static_cast<Main *>(widget())->shownMonthWithEra();
-        return QAccessibleWidget::text(t);
-    }
-};
-
-QAccessibleInterface *accessibleCalendar(const QString &, QObject *object)
-{
-    if (auto *main = qobject_cast<Main *>(object))
-        return new MainAccessible(main);
-    return nullptr;
-}
-
 } // namespace
 
-Main::Main(Clock today, SaveAsker ask, QWidget *parent)
+Main::Main(Clock today, MemoFolder &folder, SaveAsker ask, QWidget *parent)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_today(std::move(today)), m_ask(std::move(ask))
+      m_today(std::move(today)), m_folder(folder), m_ask(std::move(ask)), m_positionFile(folder),
+      m_memos(folder),
+      m_dayTurn(new DayTurnWatch([] { return QDateTime::currentDateTime(); }, this))
 {
     // A tool window (small title bar, close button only), but one that still counts as a main
     // window: Qt leaves tool windows out when it looks for the last window, and closing the
     // calendar would otherwise leave the program running with nothing on screen.
     setAttribute(Qt::WA_QuitOnClose, true);
-    static const bool accessibleInstalled = (QAccessible::installFactory(accessibleCalendar), true);
-    Q_UNUSED(accessibleInstalled);
+    installCalendarAccessibility();
     setObjectName(QStringLiteral("Main"));
     setFixedSize(px(1425), px(1260));
     setCursor(Qt::ArrowCursor);
@@ -159,18 +137,7 @@ Main::Main(Clock today, SaveAsker ask, QWidget *parent)
         connect(button, &QPushButton::clicked, this, design.click);
     }
 
-    // A look at the clock costs next to nothing, and a minute late is soon enough for the
-    // cases the midnight check misses: its timer does not run while the machine sleeps.
-    m_todayCheck = new QTimer(this);
-    m_todayCheck->setObjectName(QStringLiteral("todayCheck"));
-    m_todayCheck->setTimerType(Qt::VeryCoarseTimer);
-    m_todayCheck->setInterval(std::chrono::minutes(1));
-    connect(m_todayCheck, &QTimer::timeout, this, &Main::checkToday);
-    m_midnightCheck = new QTimer(this);
-    m_midnightCheck->setObjectName(QStringLiteral("midnightCheck"));
-    m_midnightCheck->setTimerType(Qt::VeryCoarseTimer);
-    m_midnightCheck->setSingleShot(true);
-    connect(m_midnightCheck, &QTimer::timeout, this, &Main::checkToday);
+    connect(m_dayTurn, &DayTurnWatch::timeToLook, this, &Main::checkToday);
 }
 
 void Main::Form_Load()
@@ -184,8 +151,7 @@ void Main::loadBeforeShow()
     placeWindow();
     const QDate today = m_today();
     showMonth(today.year(), today.month());
-    m_todayCheck->start();
-    armMidnightCheck();
+    m_dayTurn->start();
 }
 
 void Main::loadWhenExposed()
@@ -196,44 +162,23 @@ void Main::loadWhenExposed()
 }
 
 // A memo or a version of one that a sync engine brings in from another machine shows without
-// a restart. An engine writes, removes and renames a few files for each one it brings, so the
-// draw waits until the folder has been quiet for a moment.
+// a restart.
 void Main::followFolderChanges()
 {
-    if (m_memos.changeDescriptor() < 0)
-        return;
-    auto *quiet = new QTimer(this);
-    quiet->setObjectName(QStringLiteral("folderCheck"));
-    quiet->setSingleShot(true);
-    quiet->setInterval(std::chrono::milliseconds(100));
-    auto *notifier = new QSocketNotifier(m_memos.changeDescriptor(), QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [notifier, quiet] {
-        notifier->setEnabled(false); // the draw takes the events in
-        quiet->start();
-    });
-    connect(quiet, &QTimer::timeout, this, [this, notifier] {
+    connect(&m_folder, &MemoFolder::changed, this, [this] {
         redraw();
         for (MemoWindow *memo : {static_cast<MemoWindow *>(m_dailyMemo.data()),
                                  static_cast<MemoWindow *>(m_todo.data())})
             if (memo)
                 memo->recountVersions();
-        notifier->setEnabled(true);
     });
+    m_folder.followChanges();
 }
 
 void Main::checkToday()
 {
-    armMidnightCheck();
     if (m_today() != m_drawnOn)
         redraw();
-}
-
-// The clock only tells the day; when the next one begins is asked of the system's clock. Should
-// the two disagree (a clock moved by hand, another time zone), the minute check still notices.
-void Main::armMidnightCheck()
-{
-    const qint64 wait = msecsToDayTurnCheck(QDateTime::currentDateTime());
-    m_midnightCheck->start(std::chrono::milliseconds(wait));
 }
 
 // Draws the shown month again, or the new current month where the clock has moved on.
@@ -276,17 +221,9 @@ void Main::Form_Unload()
         qWarning("mossbirchpad: window position not saved: %s", qPrintable(error));
 }
 
-void Main::setStoredFolder(const QString &folder)
-{
-    m_memoFolder = folder;
-    m_positionFile.setFolder(folder);
-    m_memos.setFolder(folder);
-}
-
 void Main::setStateFolder(const QString &stateFolder)
 {
-    m_journal =
-        MemoJournal(stateFolder, m_memoFolder.isEmpty() ? QDir::currentPath() : m_memoFolder);
+    m_journal = MemoJournal(stateFolder, m_folder.path());
     m_memos.setJournalFolder(m_journal.folder());
     redraw();
 }
@@ -453,7 +390,7 @@ void Main::Command5_Click()
 void Main::Command6_Click()
 {
     if (!m_todo) {
-        m_todo = new Todo(m_today, m_ask, m_memoFolder, askReplaceWithMessageBox, m_journal,
+        m_todo = new Todo(m_today, m_folder, m_ask, askReplaceWithMessageBox, m_journal,
                           m_memoTimers);
         m_todo->Form_Load();
     }
@@ -474,7 +411,7 @@ void Main::openMemo(QDate day)
     if (!day.isValid())
         return;
     if (!m_dailyMemo) {
-        m_dailyMemo = new DailyMemo(m_ask, m_memoFolder, askReplaceWithMessageBox, m_journal,
+        m_dailyMemo = new DailyMemo(m_folder, m_ask, askReplaceWithMessageBox, m_journal,
                           m_memoTimers);
         // The day's mark and tooltip follow the memo as soon as it is stored.
         connect(m_dailyMemo, &MemoWindow::saved, this, &Main::redraw);

@@ -2,6 +2,7 @@
 
 #include "almanac.h"
 #include "clock.h"
+#include "day_turn.h"
 #include "japanese_era.h"
 #include "memo_journal.h"
 #include "memo_overview.h"
@@ -18,7 +19,6 @@
 
 class QLabel;
 class QPushButton;
-class QTimer;
 
 namespace mbp {
 
@@ -34,13 +34,13 @@ public:
     // Layout unit: 1/1440 inch, 15 to the pixel at 96 dpi.
     static constexpr int UnitsPerPixel = 15;
 
-    // The memo windows it opens ask the user through ask when a memo cannot be saved.
-    explicit Main(Clock today, SaveAsker ask = askWithMessageBox, QWidget *parent = nullptr);
+    // The calendar of folder, which outlives it and the memo windows it opens. These ask the
+    // user through ask when a memo cannot be saved.
+    Main(Clock today, MemoFolder &folder, SaveAsker ask = askWithMessageBox,
+         QWidget *parent = nullptr);
 
-    // Start-up, before the window is shown. From here on the window keeps an eye on the clock:
-    // once a minute, and just after each midnight, it checks whether the day has moved since
-    // the last draw, which also catches a resume from suspend or a change of the clock or the
-    // time zone.
+    // Start-up, before the window is shown. From here on the window keeps an eye on the clock
+    // (DayTurnWatch), and draws today's month once the day has moved since the last draw.
     void Form_Load();
     // Form_Load in two halves, for a program that maps the window as soon as it can: the first,
     // before the window is shown, draws the month with its memos' marks, found by their names;
@@ -57,9 +57,6 @@ public:
     // window position. Returns a line for the user about each memo that went elsewhere.
     QStringList saveForShutdown();
 
-    // The memos and the window position are kept in folder, an absolute path taken at start,
-    // so that a folder removed and made again there is used again.
-    void setStoredFolder(const QString &folder);
     // Where the program keeps its state: the memos' journals lie there (memo_journal.h), and
     // count as versions of their memos from now on. Set after the stored folder.
     void setStateFolder(const QString &stateFolder);
@@ -106,10 +103,10 @@ private:
     void placeWindow();
     void checkToday();
     void redraw();
-    void armMidnightCheck();
     void followFolderChanges();
 
     Clock m_today;
+    MemoFolder &m_folder;
     SaveAsker m_ask;
     WindowPositionFile m_positionFile;
     MemoOverview m_memos;
@@ -118,12 +115,10 @@ private:
     QDate m_drawnOn; // the clock's day at the last draw
     bool m_versionsShown = false; // false until the start-up's second half
     WheelNotches m_wheel;
-    QTimer *m_todayCheck;
-    QTimer *m_midnightCheck;
+    DayTurnWatch *m_dayTurn;
     // Top-level windows of their own: they outlive the calendar and save when they close.
     QPointer<DailyMemo> m_dailyMemo;
     QPointer<Todo> m_todo;
-    QString m_memoFolder;
     MemoJournal m_journal;
     TimerSource *m_memoTimers = nullptr;
     QLabel *m_label1;

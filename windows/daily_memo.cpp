@@ -12,11 +12,11 @@
 
 namespace mbp {
 
-DailyMemo::DailyMemo(SaveAsker ask, QString folder, ReplaceAsker askReplace, MemoJournal journal,
-                     TimerSource *timers)
+DailyMemo::DailyMemo(const MemoFolder &folder, SaveAsker ask, ReplaceAsker askReplace,
+                     MemoJournal journal, TimerSource *timers)
     : MemoWindow(std::move(ask), QStringLiteral("Text1"), QRect(47, 50, 311, 170),
                  QRect(47, 224, 311, 40), QRect(47, 248, 311, 20), std::move(journal), timers),
-      m_folder(std::move(folder))
+      m_folder(folder)
 {
     setObjectName(QStringLiteral("DailyMemo"));
     setWindowTitle(QStringLiteral("Memo"));

@@ -17,10 +17,9 @@ namespace mbp {
 class DailyMemo : public MemoWindow {
     Q_OBJECT
 public:
-    // folder: where the memo files lie, as an absolute path; empty: the working directory.
-    // What the memo file cannot take is kept in journal; the quiet saves wait on timers
-    // (nullptr: the event loop's).
-    explicit DailyMemo(SaveAsker ask = askWithMessageBox, QString folder = {},
+    // The memos of folder, which outlives the window. What the memo file cannot take is kept
+    // in journal; the quiet saves wait on timers (nullptr: the event loop's).
+    explicit DailyMemo(const MemoFolder &folder, SaveAsker ask = askWithMessageBox,
                        ReplaceAsker askReplace = askReplaceWithMessageBox, MemoJournal journal = {},
                        TimerSource *timers = nullptr);
 
@@ -42,7 +41,7 @@ private:
     JapaneseEra m_eras;
     Almanac m_almanac;
     QDate m_day;
-    QString m_folder;
+    const MemoFolder &m_folder;
     std::optional<DailyMemoFile> m_file; // the day shown; none before the first loadDay
 };
 

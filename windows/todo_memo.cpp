@@ -10,7 +10,7 @@
 
 namespace mbp {
 
-Todo::Todo(Clock today, SaveAsker ask, const QString &folder, ReplaceAsker askReplace,
+Todo::Todo(Clock today, const MemoFolder &folder, SaveAsker ask, ReplaceAsker askReplace,
            MemoJournal journal, TimerSource *timers)
     : MemoWindow(std::move(ask), QString(), QRect(8, 96, 329, 169), QRect(182, 56, 162, 38),
                  QRect(8, 0, 329, 16), std::move(journal), timers),

@@ -12,10 +12,9 @@ namespace mbp {
 class Todo : public MemoWindow {
     Q_OBJECT
 public:
-    // folder: where "todo.dat" lies, as an absolute path; empty: the working directory.
-    // What "todo.dat" cannot take is kept in journal; the quiet saves wait on timers
-    // (nullptr: the event loop's).
-    explicit Todo(Clock today, SaveAsker ask = askWithMessageBox, const QString &folder = {},
+    // The to-do memo of folder. What its file cannot take is kept in journal; the quiet
+    // saves wait on timers (nullptr: the event loop's).
+    explicit Todo(Clock today, const MemoFolder &folder, SaveAsker ask = askWithMessageBox,
                   ReplaceAsker askReplace = askReplaceWithMessageBox, MemoJournal journal = {},
                   TimerSource *timers = nullptr);
 

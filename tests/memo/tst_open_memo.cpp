@@ -64,6 +64,7 @@ private:
 
     std::optional<ScratchFolder> scratch;
     QString memos;
+    std::optional<MemoFolder> memoFolder;
     QString state;
     MemoJournal journal;
     std::unique_ptr<FakeTimers> timers; // made afresh for each test, with the memo
@@ -80,6 +81,7 @@ void TestOpenMemo::init()
     QVERIFY(scratch->isReady());
     QVERIFY(QDir().mkdir(u"memos"_s));
     memos = scratch->filePath(u"memos"_s);
+    memoFolder.emplace(memos);
     state = scratch->filePath(u"state/mossbirchpad"_s);
     journal = MemoJournal(state, memos);
     shown.clear();
@@ -101,7 +103,7 @@ void TestOpenMemo::cleanup()
 
 void TestOpenMemo::openDay()
 {
-    day.emplace(2005, 7, 12, memos);
+    day.emplace(2005, 7, 12, *memoFolder);
     shown = day->load();
     memo->open(&*day, [this](const QString &text, const SaveConsent &consent) {
         return day->save(text, consent);
@@ -144,7 +146,7 @@ void TestOpenMemo::quietSaveComesTwoSecondsAfterThePause()
     QFETCH(bool, todoMemo);
     QString path;
     if (todoMemo) {
-        todo.emplace(memos);
+        todo.emplace(*memoFolder);
         todo->load();
         path = memos + u"/todo.dat"_s;
         memo->open(&*todo, [this](const QString &text, const SaveConsent &consent) {

@@ -1,3 +1,4 @@
+#include "memo_folder_here.h"
 #include "desktop_notifier.h"
 #include "notice_text.h"
 #include "todays_memo_notice.h"
@@ -131,7 +132,7 @@ void TestTodaysMemoNotice::sentOnlyForAMemoWithText()
     if (!file.isEmpty())
         MBP_REQUIRE(writeBytes(QStringLiteral(" 2026年 12月 13日の予定.dat"), file));
     RecordingNotifier notifier;
-    TodaysMemoNotice notice(&notifier);
+    TodaysMemoNotice notice(hereFolder(), &notifier);
     notice.offer(today);
     QCOMPARE(notifier.sent.size(), sent);
     if (sent) {
@@ -147,7 +148,7 @@ void TestTodaysMemoNotice::atMostOncePerDay()
     MBP_REQUIRE(storeMemo(sunday, "sunday"));
     MBP_REQUIRE(storeMemo(tuesday, "tuesday"));
     RecordingNotifier notifier;
-    TodaysMemoNotice notice(&notifier);
+    TodaysMemoNotice notice(hereFolder(), &notifier);
     notice.offer(sunday);
     notice.offer(sunday); // the day checked again, the calendar redrawn
     QCOMPARE(notifier.sent.size(), 1);
@@ -163,7 +164,7 @@ void TestTodaysMemoNotice::actionOpensTheDayItWasSentFor()
     const QDate sunday(2026, 12, 13), monday(2026, 12, 14);
     MBP_REQUIRE(storeMemo(sunday, "sunday"));
     RecordingNotifier notifier;
-    TodaysMemoNotice notice(&notifier);
+    TodaysMemoNotice notice(hereFolder(), &notifier);
     QSignalSpy open(&notice, &TodaysMemoNotice::openRequested);
     notice.offer(sunday);
     // Past midnight, with no memo on Monday: Sunday's notification may still be on screen.
@@ -197,7 +198,7 @@ void TestTodaysMemoNotice::rememberedDay()
         QVERIFY(memory.save(remembered));
 
     RecordingNotifier notifier;
-    TodaysMemoNotice notice(&notifier);
+    TodaysMemoNotice notice(hereFolder(), &notifier);
     notice.setRememberedDay(memory);
     notice.offer(today);
     QCOMPARE(notifier.sent.size(), sent);
@@ -218,8 +219,8 @@ void TestTodaysMemoNotice::onceADayPerFolderAcrossRestarts()
     RecordingNotifier notifier;
     // Each run is a notice of its own with nothing in memory but the state folder.
     const auto run = [&](const QString &folder, QDate today) {
-        TodaysMemoNotice notice(&notifier);
-        notice.setStoredFolder(folder);
+        const MemoFolder calendar(folder);
+        TodaysMemoNotice notice(calendar, &notifier);
         notice.setRememberedDay(NotifiedDayFile(state, folder));
         notice.offer(today);
     };

@@ -76,7 +76,7 @@ void TestMemoArchive::dayOfMemoFile()
 {
     QFETCH(QString, name);
     QFETCH(QDate, day);
-    QCOMPARE(mbp::dayOfMemoFile(name), day);
+    QCOMPARE(MemoFolder::dayOfMemoName(name).value_or(QDate()), day);
 }
 
 void TestMemoArchive::daysInDateOrderWithinTheRange_data()
@@ -105,7 +105,7 @@ void TestMemoArchive::daysInDateOrderWithinTheRange()
          {QDate(2026, 1, 10), QDate(2025, 12, 31), QDate(2026, 2, 1), QDate(2026, 1, 9)})
         MBP_REQUIRE(writeBytes(memoFileName(d.year(), d.month(), d.day()), storedMemo("x")));
 
-    const MemoArchive archive = readMemoArchive(scratch->path(), from, to, false);
+    const MemoArchive archive = readMemoArchive(MemoFolder(scratch->path()), from, to, false);
     QList<QDate> listed;
     for (const ArchivedMemo &memo : archive.days)
         listed.append(memo.day);
@@ -119,7 +119,7 @@ void TestMemoArchive::memoComesBackWhole()
     MBP_REQUIRE(
         writeBytes(memoFileName(2026, 12, 24),
                    storedMemo("\x8E\x95\x88\xE3\x8E\xD2 10:00\r\n\r\n  a, b; c\\d \"\"q\"\"")));
-    const MemoArchive archive = readMemoArchive(scratch->path(), {}, {}, false);
+    const MemoArchive archive = readMemoArchive(MemoFolder(scratch->path()), {}, {}, false);
     QCOMPARE(archive.days.size(), 1);
     QCOMPARE(archive.days[0].memo, "歯医者 10:00\n\n  a, b; c\\d \"q\"");
     QCOMPARE(archive.days[0].fileName, memoFileName(2026, 12, 24));
@@ -131,7 +131,7 @@ void TestMemoArchive::blankMemosAreLeftOut()
     MBP_REQUIRE(writeBytes(memoFileName(2026, 1, 2), storedMemo("  \r\n ")));
     MBP_REQUIRE(writeBytes(memoFileName(2026, 1, 3), QByteArray()));
     MBP_REQUIRE(writeBytes(memoFileName(2026, 1, 4), storedMemo(" a")));
-    const MemoArchive archive = readMemoArchive(scratch->path(), {}, {}, false);
+    const MemoArchive archive = readMemoArchive(MemoFolder(scratch->path()), {}, {}, false);
     QCOMPARE(archive.days.size(), 1);
     QCOMPARE(archive.days[0].day, QDate(2026, 1, 4));
     QVERIFY(archive.unread.isEmpty());
@@ -146,7 +146,7 @@ void TestMemoArchive::unreadableFilesAreNamedAndTheRestComesOut()
     MBP_REQUIRE(writeBytes(memoFileName(2026, 3, 4), storedMemo("bad \x81\x20 byte")));
     MBP_REQUIRE(writeBytes(memoFileName(2026, 3, 5), storedMemo("last")));
 
-    const MemoArchive archive = readMemoArchive(scratch->path(), {}, {}, false);
+    const MemoArchive archive = readMemoArchive(MemoFolder(scratch->path()), {}, {}, false);
     QStringList memos;
     for (const ArchivedMemo &memo : archive.days)
         memos.append(memo.memo);
@@ -163,8 +163,8 @@ void TestMemoArchive::unreadableFilesAreNamedAndTheRestComesOut()
 void TestMemoArchive::todoMemoOnlyWhenAsked()
 {
     MBP_REQUIRE(writeBytes(QStringLiteral("todo.dat"), "#2026-12-13#,\"milk\r\nbread\"\r\n"));
-    QVERIFY(!readMemoArchive(scratch->path(), {}, {}, false).todo);
-    const MemoArchive archive = readMemoArchive(scratch->path(), {}, {}, true);
+    QVERIFY(!readMemoArchive(MemoFolder(scratch->path()), {}, {}, false).todo);
+    const MemoArchive archive = readMemoArchive(MemoFolder(scratch->path()), {}, {}, true);
     QVERIFY(archive.todo);
     QCOMPARE(archive.todo->memo, "milk\nbread");
     QCOMPARE(archive.todoLastClosed, QDate(2026, 12, 13));
@@ -179,7 +179,7 @@ void TestMemoArchive::readsTheFolderGivenNotTheWorkingDirectory()
     writeBytes(QStringLiteral("calendar/") + memoFileName(2026, 1, 2), storedMemo("there"));
     writeBytes(QStringLiteral("calendar/todo.dat"), "#2026-12-14#,\"there\"\r\n");
 
-    const MemoArchive archive = readMemoArchive(scratch->filePath("calendar"), {}, {}, true);
+    const MemoArchive archive = readMemoArchive(MemoFolder(scratch->filePath("calendar")), {}, {}, true);
     QCOMPARE(archive.days.size(), 1);
     QCOMPARE(archive.days[0].day, QDate(2026, 1, 2));
     QCOMPARE(archive.days[0].memo, "there");
@@ -215,7 +215,7 @@ void TestMemoArchive::fieldsAfterTheMemoAreNamed()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, named);
     writeBytes(fileName, bytes);
-    const MemoArchive archive = readMemoArchive(scratch->path(), {}, {}, true);
+    const MemoArchive archive = readMemoArchive(MemoFolder(scratch->path()), {}, {}, true);
     // The memo itself is still listed.
     QCOMPARE(archive.days.size() + (archive.todo ? 1 : 0), 1);
     QVERIFY(archive.unread.isEmpty());

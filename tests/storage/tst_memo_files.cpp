@@ -1,3 +1,4 @@
+#include "memo_folder_here.h"
 #include "daily_memo_file.h"
 #include "todo_file.h"
 
@@ -47,7 +48,7 @@ void put(const QString &name, const QByteArray &bytes)
 
 // One of the two memo files, loaded and saved the way its window does.
 struct Memo {
-    explicit Memo(bool todo) : daily(2005, 7, 12), isTodo(todo) {}
+    explicit Memo(bool todo) : daily(2005, 7, 12, hereFolder()), todo(hereFolder()), isTodo(todo) {}
     QString fileName() const { return isTodo ? todo.fileName() : daily.fileName(); }
     QString load()
     {
@@ -394,7 +395,7 @@ void TestMemoFiles::unreadableForTheUserIsNeverWritten()
     const bool verdict = inChild([] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             return false;
-        DailyMemoFile file(2005, 7, 12);
+        DailyMemoFile file(2005, 7, 12, hereFolder());
         return file.load().isEmpty() && file.loadError() == FileError::NoPermission &&
                !file.save(u"typed"_s).has_value();
     });
@@ -406,7 +407,7 @@ void TestMemoFiles::unreadableForTheUserIsNeverWritten()
 // A save that fails over a file already holding the memo loses nothing, so nothing is asked.
 void TestMemoFiles::failedSaveOfUntouchedMemoAsksNothing()
 {
-    DailyMemoFile file(2005, 7, 12);
+    DailyMemoFile file(2005, 7, 12, hereFolder());
     MBP_REQUIRE(writeBytes(july12, "\"kept\"\r\n"));
     const QString shown = file.load();
     // Everyone may read the folder, nobody but root may write to it.
@@ -427,13 +428,13 @@ void TestMemoFiles::failedSaveOfUntouchedMemoAsksNothing()
 
 void TestMemoFiles::recoveryKeepsTheTextInUtf8()
 {
-    DailyMemoFile file(2005, 7, 12);
+    DailyMemoFile file(2005, 7, 12, hereFolder());
     file.load();
     const QString memo = u"牛乳 🎉\nline two"_s;
     const QString kept = file.writeRecovery(memo);
-    QCOMPARE(kept, u" 2005年 7月 12日の予定.recovered.txt"_s);
+    QCOMPARE(kept, hereFolder().filePath(u" 2005年 7月 12日の予定.recovered.txt"_s));
     QCOMPARE(fileBytes(kept), memo.toUtf8());
-    QCOMPARE(file.writeRecovery(memo), u" 2005年 7月 12日の予定.recovered-2.txt"_s);
+    QCOMPARE(file.writeRecovery(memo), hereFolder().filePath(u" 2005年 7月 12日の予定.recovered-2.txt"_s));
     QVERIFY(!QFile::exists(july12));
 }
 
@@ -442,7 +443,7 @@ void TestMemoFiles::conflictCopyTakesTheNextFreeName()
     const QString firstCopy = u" 2005年 7月 12日の予定.conflict.dat"_s;
     MBP_REQUIRE(writeBytes(firstCopy, "\"an older conflict\"\r\n"));
     MBP_REQUIRE(writeBytes(july12, "\"a\"\r\n"));
-    DailyMemoFile file(2005, 7, 12);
+    DailyMemoFile file(2005, 7, 12, hereFolder());
     file.load();
     MBP_REQUIRE(writeBytes(july12, "\"z\"\r\n"));
     SaveConsent consent;
@@ -461,7 +462,7 @@ void TestMemoFiles::readOnlyMemoIsNeverReplaced()
     struct stat before;
     QCOMPARE(stat(QFile::encodeName(july12).constData(), &before), 0);
 
-    DailyMemoFile file(2005, 7, 12);
+    DailyMemoFile file(2005, 7, 12, hereFolder());
     QCOMPARE(file.load(), u"fixed"_s);
     QCOMPARE(file.loadError(), FileError::None);
     QVERIFY(file.isReadOnly());
@@ -476,7 +477,7 @@ void TestMemoFiles::readOnlyMemoIsNeverReplaced()
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(fileBytes(july12), QByteArray("\"fixed\"\r\n"));
 
-    QVERIFY(!DailyMemoFile(2005, 7, 13).isReadOnly()); // a day without a file yet
+    QVERIFY(!DailyMemoFile(2005, 7, 13, hereFolder()).isReadOnly()); // a day without a file yet
 }
 
 // A file of 4 MiB is the largest an opening reads, so it is also the largest a save writes:
@@ -486,11 +487,11 @@ void TestMemoFiles::savesWhatTheNextOpeningReads()
     const qsizetype fourMiB = 4 * 1024 * 1024;
     const qsizetype quotesAndLineEnd = 4;
     const QString largest(fourMiB - quotesAndLineEnd, u'x');
-    DailyMemoFile file(2005, 7, 12);
+    DailyMemoFile file(2005, 7, 12, hereFolder());
     file.load();
     QCOMPARE(file.save(largest), std::nullopt);
     QCOMPARE(QFileInfo(july12).size(), fourMiB);
-    QCOMPARE(DailyMemoFile(2005, 7, 12).load(), largest);
+    QCOMPARE(DailyMemoFile(2005, 7, 12, hereFolder()).load(), largest);
 
     const SaveOutcome tooLarge = file.save(largest + u"y"_s);
     QVERIFY(tooLarge);
@@ -504,7 +505,7 @@ void TestMemoFiles::vanishedFolderIsNamedAndTheTextKeptElsewhere()
     QVERIFY(QDir().mkdir(u"memos"_s));
     QVERIFY(QDir::setCurrent(u"memos"_s));
     MBP_REQUIRE(writeBytes(july12, "\"a\"\r\n"));
-    DailyMemoFile file(2005, 7, 12);
+    DailyMemoFile file(2005, 7, 12, hereFolder());
     file.load();
     QVERIFY(QDir(scratch->path() + u"/memos"_s).removeRecursively());
     QVERIFY(!QFileInfo::exists(scratch->path() + u"/memos"_s));
@@ -527,7 +528,7 @@ void TestMemoFiles::vanishedFolderIsNamedAndTheTextKeptElsewhere()
 void TestMemoFiles::storedButNotDurableIsNoChangeElsewhere()
 {
     MBP_REQUIRE(writeBytes(july12, "\"a\"\r\n"));
-    DailyMemoFile file(2005, 7, 12);
+    DailyMemoFile file(2005, 7, 12, hereFolder());
     file.load();
     failNextDirectorySync = true;
     const SaveOutcome notice = file.save(u"b"_s);
@@ -548,7 +549,8 @@ void TestMemoFiles::folderMadeAgainIsUsedAgain()
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(QDir::setCurrent(folder));
     MBP_REQUIRE(writeBytes(july12, "\"a\"\r\n"));
-    DailyMemoFile file(2005, 7, 12, folder);
+    const MemoFolder calendar(folder);
+    DailyMemoFile file(2005, 7, 12, calendar);
     QCOMPARE(file.load(), u"a"_s);
     QVERIFY(QDir(folder).removeRecursively());
     const SaveOutcome gone = file.save(u"b"_s);
@@ -592,7 +594,7 @@ void TestMemoFiles::versionWrittenDuringTheSaveSurvives()
         for (const QString &name : QDir().entryList(QDir::Files | QDir::Hidden))
             QFile::remove(name);
         MBP_REQUIRE(writeBytes(july12, "\"a\"\r\n"));
-        DailyMemoFile file(2005, 7, 12);
+        DailyMemoFile file(2005, 7, 12, hereFolder());
         file.load();
         SaveOutcome outcome;
         StrikingWriter writer(july12, theirs);
@@ -606,7 +608,7 @@ void TestMemoFiles::versionWrittenDuringTheSaveSurvives()
         QVERIFY2(struck, qPrintable(u"round %1"_s.arg(round)));
         QVERIFY2(outcome, qPrintable(u"round %1"_s.arg(round)));
         QCOMPARE(int(outcome->kind), told);
-        const QString copy = u" 2005年 7月 12日の予定.conflict.dat"_s;
+        const QString copy = hereFolder().filePath(u" 2005年 7月 12日の予定.conflict.dat"_s);
         if (oursInPlace) {
             QCOMPARE(outcome->detail, copy);
             QCOMPARE(fileBytes(copy), theirs);

@@ -77,7 +77,7 @@ void TestMemoImport::dayMemo()
         writeBytes(Version, version);
 
     const ImportedMemo imported =
-        importDayMemo(scratch->path(), QDate(2026, 12, 24), "歯医者\n10:00");
+        importDayMemo(MemoFolder(scratch->path()), QDate(2026, 12, 24), "歯医者\n10:00");
     QCOMPARE(int(imported.outcome), outcome);
     after.sort();
     QCOMPARE(names(), after);
@@ -93,7 +93,7 @@ void TestMemoImport::dayMemo()
 void TestMemoImport::todoMemoKeepsItsDay()
 {
     const ImportedMemo imported =
-        importTodoMemo(scratch->path(), QDate(2026, 12, 13), "milk\nbread");
+        importTodoMemo(MemoFolder(scratch->path()), QDate(2026, 12, 13), "milk\nbread");
     QCOMPARE(int(imported.outcome), int(ImportedMemo::Outcome::Written));
     QCOMPARE(fileBytes("todo.dat"), QByteArray("#2026-12-13#,\"milk\r\nbread\"\r\n"));
 }
@@ -102,7 +102,7 @@ void TestMemoImport::somethingElseByTheNameIsLeftAlone()
 {
     // A FIFO would block a reader; a directory is nobody's memo.
     QCOMPARE(::mkfifo(QFile::encodeName(Day).constData(), 0600), 0);
-    const ImportedMemo imported = importDayMemo(scratch->path(), QDate(2026, 12, 24), "x");
+    const ImportedMemo imported = importDayMemo(MemoFolder(scratch->path()), QDate(2026, 12, 24), "x");
     QCOMPARE(int(imported.outcome), int(ImportedMemo::Outcome::Failed));
     QVERIFY(!imported.error.isEmpty());
     QCOMPARE(names(), QStringList{Day});

@@ -1,3 +1,4 @@
+#include "memo_folder_here.h"
 #include "daily_memo_file.h"
 #include "memo_journal.h"
 #include "memo_overview.h"
@@ -17,7 +18,7 @@ using namespace mbp;
 
 namespace {
 
-const QString Day13 = DailyMemoFile::fileNameFor(2026, 12, 13);
+const QString Day13 = MemoFolder::dayMemoName(2026, 12, 13);
 const QString Stem13 = Day13.chopped(4);
 
 mode_t modeOf(const QString &path)
@@ -127,7 +128,7 @@ void TestMemoJournal::journalNames_data()
     QTest::newRow("one set aside")        << Stem13 + u".journal-2.txt"_s << true;
     QTest::newRow("as .dat")              << Stem13 + u".journal.dat"_s   << false;
     QTest::newRow("number 0")             << Stem13 + u".journal-0.txt"_s << false;
-    QTest::newRow("another day's")        << DailyMemoFile::fileNameFor(2026, 12, 14).chopped(4) + u".journal.txt"_s << false;
+    QTest::newRow("another day's")        << MemoFolder::dayMemoName(2026, 12, 14).chopped(4) + u".journal.txt"_s << false;
     // clang-format on
 }
 
@@ -170,9 +171,9 @@ void TestMemoJournal::overviewCountsJournals()
     writeBytes(folder + u'/' + Stem13 + u".conflict.dat"_s, "\"x\"\r\n");
     writeBytes(folder + u'/' + Stem13 + u".journal.txt"_s, "foreign"); // not a journal here
     QVERIFY(journal.write(Day13, u"typed"_s).ok());
-    QVERIFY(journal.write(DailyMemoFile::fileNameFor(2026, 12, 2), u"typed"_s).ok());
-    MemoOverview overview;
-    overview.setFolder(folder);
+    QVERIFY(journal.write(MemoFolder::dayMemoName(2026, 12, 2), u"typed"_s).ok());
+    MemoFolder calendar(folder);
+    MemoOverview overview(calendar);
     QCOMPARE(overview.versionCounts(2026, 12), (QMap<int, int>{{13, 1}}));
     overview.setJournalFolder(journal.folder());
     QCOMPARE(overview.versionCounts(2026, 12), (QMap<int, int>{{2, 1}, {13, 2}}));

@@ -1,3 +1,4 @@
+#include "memo_folder_here.h"
 #include "daily_memo_file.h"
 #include "memo_overview.h"
 
@@ -49,7 +50,7 @@ void writeTenYearsOfMemos()
 {
     for (QDate day = FirstMemo; day <= LastMemo; day = day.addDays(1)) {
         const QByteArray memo = '"' + memoLineOf(day).toLatin1() + "\r\nmore\"\r\n";
-        writeBytes(DailyMemoFile::fileNameFor(day.year(), day.month(), day.day()), memo);
+        writeBytes(MemoFolder::dayMemoName(day.year(), day.month(), day.day()), memo);
     }
 }
 
@@ -71,7 +72,7 @@ qint64 heapInUse()
 
 QString memoOf(int y, int m, int d)
 {
-    return DailyMemoFile::fileNameFor(y, m, d);
+    return MemoFolder::dayMemoName(y, m, d);
 }
 
 // A day memo's name without ".dat", which its versions' names begin with.
@@ -167,7 +168,7 @@ void TestMemoOverview::firstLine()
     QFETCH(QString, line);
 
     writeBytes(memoOf(2026, 12, 13), stored);
-    const QMap<int, QString> lines = memoFirstLines(2026, 12);
+    const QMap<int, QString> lines = memoFirstLines(2026, 12, hereFolder());
     if (line.isEmpty())
         QCOMPARE(lines, (QMap<int, QString>{}));
     else
@@ -188,8 +189,8 @@ void TestMemoOverview::onlyTheMonthsMemoFiles()
     writeBytes(memoOf(2026, 2, 30), memo);
     writeBytes(u" 2026年 2月 03日の予定.dat"_s, memo);
 
-    QCOMPARE(memoFirstLines(2026, 2), (QMap<int, QString>{{1, u"x"_s}, {28, u"last"_s}}));
-    QCOMPARE(memoFirstLines(2026, 3), (QMap<int, QString>{}));
+    QCOMPARE(memoFirstLines(2026, 2, hereFolder()), (QMap<int, QString>{{1, u"x"_s}, {28, u"last"_s}}));
+    QCOMPARE(memoFirstLines(2026, 3, hereFolder()), (QMap<int, QString>{}));
 }
 
 // Opening a FIFO for reading waits for a writer. Should the overview ever open one, a watchdog
@@ -217,7 +218,7 @@ void TestMemoOverview::nothingButRegularFilesIsOpened()
             ::close(fd);
         }
     });
-    const QMap<int, QString> lines = memoFirstLines(2026, 12);
+    const QMap<int, QString> lines = memoFirstLines(2026, 12, hereFolder());
     {
         std::lock_guard lock(mutex);
         done = true;
@@ -238,7 +239,7 @@ void TestMemoOverview::bigMemoIsReadOnlyAtItsHead()
 
     const qint64 before = bytesReadSoFar();
     QVERIFY(before >= 0);
-    const QMap<int, QString> lines = memoFirstLines(2026, 12);
+    const QMap<int, QString> lines = memoFirstLines(2026, 12, hereFolder());
     const qint64 read = bytesReadSoFar() - before;
     QCOMPARE(lines, (QMap<int, QString>{{13, u"first"_s}}));
     // The listing and /proc itself read a little; the memo would be 4 MiB.
@@ -267,7 +268,7 @@ void TestMemoOverview::sameDayInOtherYears()
     QVERIFY(QDir().mkdir(memoOf(2020, 12, 13)));
 
     const qint64 before = bytesReadSoFar();
-    const QList<OtherYearMemo> found = mbp::sameDayInOtherYears(2026, 12, 13);
+    const QList<OtherYearMemo> found = mbp::sameDayInOtherYears(2026, 12, 13, hereFolder());
     const qint64 read = bytesReadSoFar() - before;
     const QList<OtherYearMemo> expected{{2030, u"big"_s},
                                         {2025, u"last year"_s},
@@ -277,7 +278,7 @@ void TestMemoOverview::sameDayInOtherYears()
     QVERIFY2(read < 64 * 1024, qPrintable(u"%1 bytes read"_s.arg(read)));
     // 29 February is found in the leap years only, which is where its memos can be.
     writeBytes(memoOf(2024, 2, 29), "\"leap\"\r\n");
-    QCOMPARE(mbp::sameDayInOtherYears(2028, 2, 29), (QList<OtherYearMemo>{{2024, u"leap"_s}}));
+    QCOMPARE(mbp::sameDayInOtherYears(2028, 2, 29, hereFolder()), (QList<OtherYearMemo>{{2024, u"leap"_s}}));
 }
 
 void TestMemoOverview::overviewSeesEveryChange_data()
@@ -297,7 +298,8 @@ void TestMemoOverview::overviewSeesEveryChange_data()
     QTest::newRow("moved in from elsewhere") << "move in"        << "aaaa" << "moved";
     QTest::newRow("replaced by a FIFO")     << "fifo"            << ""     << "";
     QTest::newRow("saved by the program")   << "save"            << "saved" << "";
-    QTest::newRow("other working directory") << "chdir"          << "elsewhere" << "";
+    // The calendar's folder is taken when it starts; the working directory plays no part.
+    QTest::newRow("other working directory") << "chdir"          << "aaaa"      << "";
     // clang-format on
 }
 
@@ -310,7 +312,7 @@ void TestMemoOverview::overviewSeesEveryChange()
 
     const QString file13 = memoOf(2026, 12, 13);
     writeBytes(file13, "\"aaaa\"\r\n");
-    MemoOverview overview;
+    MemoOverview overview(hereFolder());
     QCOMPARE(overview.firstLines(2026, 12), (QMap<int, QString>{{13, u"aaaa"_s}}));
 
     QTemporaryDir other;
@@ -340,7 +342,7 @@ void TestMemoOverview::overviewSeesEveryChange()
         QVERIFY(QFile::remove(file13));
         QCOMPARE(::mkfifo(QFile::encodeName(file13).constData(), 0600), 0);
     } else if (change == u"save"_s) {
-        DailyMemoFile memo(2026, 12, 13);
+        DailyMemoFile memo(2026, 12, 13, hereFolder());
         memo.load();
         QVERIFY(!memo.save(u"saved"_s));
     } else if (change == u"chdir"_s) {
@@ -362,7 +364,7 @@ void TestMemoOverview::unchangedDirectoryIsNotReadAgain()
     const QByteArray memo = "\"memo\r\n" + QByteArray(200, 'x') + "\"\r\n";
     for (int d = 1; d <= 31; ++d)
         writeBytes(memoOf(2026, 12, d), memo);
-    MemoOverview overview;
+    MemoOverview overview(hereFolder());
     QCOMPARE(overview.firstLines(2026, 12).size(), 31);
     QCOMPARE(overview.firstLines(2026, 11).size(), 0);
 
@@ -381,15 +383,15 @@ void TestMemoOverview::folderMadeAgainIsUsedAgain()
     QVERIFY(QDir().mkdir(folder));
     writeBytes(folder + u'/' + memoOf(2026, 12, 13), "\"aaaa\"\r\n");
     QVERIFY(QDir::setCurrent(folder));
-    MemoOverview overview;
-    overview.setFolder(folder);
+    MemoFolder calendar(folder);
+    MemoOverview overview(calendar);
     QCOMPARE(overview.firstLines(2026, 12), (QMap<int, QString>{{13, u"aaaa"_s}}));
 
     QVERIFY(QDir(folder).removeRecursively());
     QVERIFY(QDir().mkdir(folder));
     writeBytes(folder + u'/' + memoOf(2026, 12, 14), "\"again\"\r\n");
     QCOMPARE(overview.firstLines(2026, 12), (QMap<int, QString>{{14, u"again"_s}}));
-    QCOMPARE(memoFirstLines(2026, 12, folder), (QMap<int, QString>{{14, u"again"_s}}));
+    QCOMPARE(memoFirstLines(2026, 12, calendar), (QMap<int, QString>{{14, u"again"_s}}));
     // And the new folder is the one watched.
     writeBytes(folder + u'/' + memoOf(2026, 12, 15), "\"later\"\r\n");
     QCOMPARE(overview.firstLines(2026, 12),
@@ -429,11 +431,11 @@ void TestMemoOverview::monthFoundByNameAmongThousandsOfFiles()
     const QString month = memoOf(y, m, 1);
     writeBytes(month.left(month.indexOf(u'月') + 1) + u".dat"_s, "\"not a day\"\r\n");
 
-    MemoOverview overview;
+    MemoOverview overview(hereFolder());
     for (int month : before)
         QVERIFY(!overview.firstLines(month / 100, month % 100).isEmpty());
     const int listingsBefore = directoriesOpened;
-    const QMap<int, QString> lines = kept ? overview.firstLines(y, m) : memoFirstLines(y, m);
+    const QMap<int, QString> lines = kept ? overview.firstLines(y, m) : memoFirstLines(y, m, hereFolder());
     QCOMPARE(lines, tenYearsLinesOf(y, m));
     QCOMPARE(directoriesOpened - listingsBefore, 0);
 }
@@ -450,7 +452,7 @@ void TestMemoOverview::versionsOfEveryMonthFromOneListing()
     writeBytes(stemOfDay(2019, 2, 28) + u".conflict.dat.bak"_s, "\"not a version\"\r\n");
     QVERIFY(QDir().mkdir(stemOfDay(2019, 2, 27) + u".conflict.dat"_s)); // nobody's version
 
-    MemoOverview overview;
+    MemoOverview overview(hereFolder());
     int listings = directoriesOpened;
     QCOMPARE(overview.versionCounts(2026, 12), (QMap<int, int>{{13, 2}}));
     QCOMPARE(directoriesOpened - listings, 1);
@@ -459,7 +461,7 @@ void TestMemoOverview::versionsOfEveryMonthFromOneListing()
     QCOMPARE(overview.versionCounts(2026, 11), (QMap<int, int>{}));
     QCOMPARE(overview.versionCounts(2026, 12), (QMap<int, int>{{13, 2}}));
     QCOMPARE(directoriesOpened - listings, 0);
-    QCOMPARE(memoVersionCounts(2019, 2), (QMap<int, int>{{28, 1}}));
+    QCOMPARE(memoVersionCounts(2019, 2, hereFolder()), (QMap<int, int>{{28, 1}}));
 
     // A version arriving is seen at the next call, through a listing of its own.
     writeBytes(stemOfDay(2019, 2, 28) + u".conflict.dat"_s, "\"d\"\r\n");
@@ -472,12 +474,12 @@ void TestMemoOverview::keepsNothingOfTheFoldersMemos()
 {
     writeTenYearsOfMemos();
     {
-        MemoOverview warmUp; // what the first call of all sets up once, for any overview
+        MemoOverview warmUp(hereFolder()); // what the first call of all sets up once, for any overview
         warmUp.firstLines(2026, 12);
         warmUp.versionCounts(2026, 12);
     }
     const qint64 before = heapInUse();
-    MemoOverview overview;
+    MemoOverview overview(hereFolder());
     QCOMPARE(overview.firstLines(2026, 12).size(), 31);
     QCOMPARE(overview.firstLines(2026, 11).size(), 30);
     QCOMPARE(overview.versionCounts(2026, 12), (QMap<int, int>{}));

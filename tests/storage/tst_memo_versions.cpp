@@ -1,3 +1,4 @@
+#include "memo_folder_here.h"
 #include "daily_memo_file.h"
 #include "memo_overview.h"
 #include "memo_versions.h"
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <QSignalSpy>
 #include <poll.h>
 #include <sys/stat.h>
 #include <thread>
@@ -24,7 +26,7 @@ using namespace mbp;
 namespace {
 
 // 13 December 2026, the day most cases use.
-const QString Day13 = DailyMemoFile::fileNameFor(2026, 12, 13);
+const QString Day13 = MemoFolder::dayMemoName(2026, 12, 13);
 QString stemOf(const QString &memo)
 {
     return memo.left(memo.size() - 4);
@@ -119,8 +121,8 @@ void TestMemoVersions::versionKind_data()
     QTest::newRow("Dropbox, nobody's")          << Day13 << s + u" ( conflicted copy 2026-12-13).dat"_s         << none;
     QTest::newRow("the memo itself")            << Day13 << Day13                                               << none;
     QTest::newRow("Syncthing's temporary")      << Day13 << u".syncthing."_s + Day13 + u".tmp"_s                << none;
-    QTest::newRow("the 1st's copy, not the 13th's") << Day13 << stemOf(DailyMemoFile::fileNameFor(2026, 12, 1)) + u".conflict.dat"_s << none;
-    QTest::newRow("the 13th's copy, not the 1st's") << DailyMemoFile::fileNameFor(2026, 12, 1) << s + u".conflict.dat"_s << none;
+    QTest::newRow("the 1st's copy, not the 13th's") << Day13 << stemOf(MemoFolder::dayMemoName(2026, 12, 1)) + u".conflict.dat"_s << none;
+    QTest::newRow("the 13th's copy, not the 1st's") << MemoFolder::dayMemoName(2026, 12, 1) << s + u".conflict.dat"_s << none;
     QTest::newRow("to-do conflict copy")        << u"todo.dat"_s << u"todo.conflict.dat"_s                            << int(VersionKind::ConflictCopy);
     QTest::newRow("to-do Syncthing copy")       << u"todo.dat"_s << u"todo.sync-conflict-20261213-101530-ABCDEF7.dat"_s << int(VersionKind::Syncthing);
     // Engines' copies of this program's own files, and copies of copies: still what they hold.
@@ -175,7 +177,7 @@ void TestMemoVersions::everyKindIsFoundNewestFirst()
     }
     // Not versions: another day's copy, the engine's temporary, a directory by a version's name,
     // the engine's folder marker and its kept old versions.
-    writeBytes(stemOf(DailyMemoFile::fileNameFor(2026, 12, 14)) + u".conflict.dat"_s, StoredYotei);
+    writeBytes(stemOf(MemoFolder::dayMemoName(2026, 12, 14)) + u".conflict.dat"_s, StoredYotei);
     writeBytes(u".syncthing."_s + Day13 + u".tmp"_s, StoredYotei);
     QVERIFY(QDir().mkdir(s + u".conflict-2.dat"_s));
     QVERIFY(QDir().mkdir(u".stfolder"_s));
@@ -328,7 +330,7 @@ void TestMemoVersions::onlyARegularFileGoesToTheTrash()
 
 void TestMemoVersions::overviewCountsEachDaysVersions()
 {
-    auto stem = [](int d) { return stemOf(DailyMemoFile::fileNameFor(2026, 12, d)); };
+    auto stem = [](int d) { return stemOf(MemoFolder::dayMemoName(2026, 12, d)); };
     writeBytes(stem(1) + u".conflict.dat"_s, StoredYotei);
     writeBytes(stem(1) + u".sync-conflict-20261213-101530-ABCDEF7.dat"_s, StoredYotei);
     writeBytes(stem(13) + u".recovered.txt"_s, "a");
@@ -336,11 +338,11 @@ void TestMemoVersions::overviewCountsEachDaysVersions()
     writeBytes(stem(13) + u" (Hanako's conflicted copy 2026-12-13).dat"_s, StoredYotei);
     writeBytes(stem(31) + u".conflict-2.dat"_s, StoredYotei);
     // Another month's copy and the engine's temporary count for nobody.
-    writeBytes(stemOf(DailyMemoFile::fileNameFor(2026, 11, 13)) + u".conflict.dat"_s, StoredYotei);
-    writeBytes(u".syncthing."_s + DailyMemoFile::fileNameFor(2026, 12, 2) + u".tmp"_s, StoredYotei);
+    writeBytes(stemOf(MemoFolder::dayMemoName(2026, 11, 13)) + u".conflict.dat"_s, StoredYotei);
+    writeBytes(u".syncthing."_s + MemoFolder::dayMemoName(2026, 12, 2) + u".tmp"_s, StoredYotei);
     const QMap<int, int> expected{{1, 2}, {13, 3}, {31, 1}};
-    QCOMPARE(memoVersionCounts(2026, 12), expected);
-    MemoOverview overview;
+    QCOMPARE(memoVersionCounts(2026, 12, hereFolder()), expected);
+    MemoOverview overview(hereFolder());
     QCOMPARE(overview.versionCounts(2026, 12), expected);
     QCOMPARE(overview.versionCounts(2026, 11), (QMap<int, int>{{13, 1}}));
 }
@@ -349,24 +351,24 @@ void TestMemoVersions::overviewCountsEachDaysVersions()
 // is woken and sees it.
 void TestMemoVersions::versionArrivingByRenameIsSeen()
 {
-    MemoOverview overview;
+    MemoFolder &folder = hereFolder();
+    MemoOverview overview(folder);
+    QSignalSpy changed(&folder, &MemoFolder::changed);
+    folder.followChanges();
     QCOMPARE(overview.versionCounts(2026, 12), (QMap<int, int>{}));
     QCOMPARE(overview.firstLines(2026, 12), (QMap<int, QString>{}));
-    const int fd = overview.changeDescriptor();
-    QVERIFY(fd >= 0);
-    pollfd waiting{fd, POLLIN, 0};
-    QCOMPARE(::poll(&waiting, 1, 0), 0);
+    const quint64 before = folder.changeCount();
 
     // Written outside the folder, on the same file system, so that only the renames happen in it.
     QTemporaryDir elsewhere;
     QVERIFY(elsewhere.isValid());
     writeBytes(elsewhere.filePath(u"a"_s), StoredYotei);
     writeBytes(elsewhere.filePath(u"b"_s), StoredYotei);
-    QCOMPARE(::poll(&waiting, 1, 0), 0);
+    QCOMPARE(folder.changeCount(), before);
     QVERIFY(QFile::rename(elsewhere.filePath(u"a"_s), stemOf(Day13) + u".sync-conflict-20261213-101530-ABCDEF7.dat"_s));
     QVERIFY(QFile::rename(elsewhere.filePath(u"b"_s), Day13));
 
-    QCOMPARE(::poll(&waiting, 1, 0), 1);
+    QVERIFY(changed.wait(5000));
     QCOMPARE(overview.versionCounts(2026, 12), (QMap<int, int>{{13, 1}}));
     QCOMPARE(overview.firstLines(2026, 12), (QMap<int, QString>{{13, u"予定"_s}}));
 }
@@ -440,10 +442,10 @@ void TestMemoVersions::engineReplacementIsNoDeletion()
         QVERIFY(fileBytes(versions.first().fileName).contains("\"before\""));
     };
     if (todo) {
-        TodoFile file;
+        TodoFile file(hereFolder());
         check(file);
     } else {
-        DailyMemoFile file(2026, 12, 13);
+        DailyMemoFile file(2026, 12, 13, hereFolder());
         check(file);
     }
 }

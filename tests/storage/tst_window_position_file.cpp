@@ -1,3 +1,4 @@
+#include "memo_folder_here.h"
 #include "window_position_file.h"
 
 #include "file_bytes.h"
@@ -60,12 +61,12 @@ void TestWindowPositionFile::read()
     QFETCH(QByteArray, bytes);
     QFETCH(QPoint, units);
     MBP_REQUIRE(writeBytes(file, bytes));
-    QCOMPARE(WindowPositionFile().load(), units);
+    QCOMPARE(WindowPositionFile(hereFolder()).load(), units);
 }
 
 void TestWindowPositionFile::readMissingFileGivesOriginAndCreatesNothing()
 {
-    QCOMPARE(WindowPositionFile().load(), QPoint(0, 0));
+    QCOMPARE(WindowPositionFile(hereFolder()).load(), QPoint(0, 0));
     QVERIFY(!QFile::exists(file));
 }
 
@@ -90,22 +91,22 @@ void TestWindowPositionFile::write()
     QFETCH(double, top);
     QFETCH(QByteArray, bytes);
     MBP_REQUIRE(writeBytes(file, QByteArray("99999,99999,and a much longer earlier content\r\n")));
-    QCOMPARE(WindowPositionFile().save(left, top), QString());
+    QCOMPARE(WindowPositionFile(hereFolder()).save(left, top), QString());
     QCOMPARE(fileBytes(file), bytes);
 }
 
 void TestWindowPositionFile::topOutsideSixteenBitsIsNotSaved()
 {
     MBP_REQUIRE(writeBytes(file, QByteArray("15,30\r\n")));
-    QVERIFY(!WindowPositionFile().save(0, 32768).isEmpty());
-    QVERIFY(!WindowPositionFile().save(0, -32769).isEmpty());
+    QVERIFY(!WindowPositionFile(hereFolder()).save(0, 32768).isEmpty());
+    QVERIFY(!WindowPositionFile(hereFolder()).save(0, -32769).isEmpty());
     QCOMPARE(fileBytes(file), QByteArray("15,30\r\n"));
 }
 
 void TestWindowPositionFile::failedWriteIsReported()
 {
     QVERIFY(QDir().mkdir(file)); // a directory where the file should be
-    QVERIFY(!WindowPositionFile().save(15, 30).isEmpty());
+    QVERIFY(!WindowPositionFile(hereFolder()).save(15, 30).isEmpty());
     QVERIFY(QDir().rmdir(file));
 }
 
@@ -124,8 +125,8 @@ void TestWindowPositionFile::otherKindsOfFileAreIgnoredAndLeftAlone()
     else
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
 
-    QCOMPARE(WindowPositionFile().load(), QPoint(0, 0));
-    QVERIFY(!WindowPositionFile().save(15, 30).isEmpty());
+    QCOMPARE(WindowPositionFile(hereFolder()).load(), QPoint(0, 0));
+    QVERIFY(!WindowPositionFile(hereFolder()).save(15, 30).isEmpty());
     const QFileInfo info(file);
     QVERIFY(kind == QStringLiteral("fifo") ? !info.isFile() : info.isSymLink());
     QFile::remove(file);
@@ -153,8 +154,8 @@ void TestWindowPositionFile::pixels()
     QFETCH(QPoint, pixels);
     QFETCH(QByteArray, savedAgain);
     MBP_REQUIRE(writeBytes(file, stored));
-    QCOMPARE(WindowPositionFile().loadPixels(), pixels);
-    QCOMPARE(WindowPositionFile().savePixels(pixels), QString());
+    QCOMPARE(WindowPositionFile(hereFolder()).loadPixels(), pixels);
+    QCOMPARE(WindowPositionFile(hereFolder()).savePixels(pixels), QString());
     QCOMPARE(fileBytes(file), savedAgain);
 }
 
@@ -166,8 +167,8 @@ void TestWindowPositionFile::folderMadeAgainIsUsedAgain()
     QVERIFY(QDir().mkdir(folder));
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(folder));
-    WindowPositionFile position;
-    position.setFolder(folder);
+    const MemoFolder calendar(folder);
+    const WindowPositionFile position(calendar);
     QVERIFY(QDir(folder).removeRecursively());
     QVERIFY(QDir().mkdir(folder));
     const QString error = position.save(4710, 3360);

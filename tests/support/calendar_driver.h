@@ -86,7 +86,7 @@ inline bool closeWindow(const QString &name)
 // memoTimers.
 struct CalendarDriver {
     explicit CalendarDriver(QDate today, mbp::SaveAsker ask = mbp::askWithMessageBox)
-        : now(today), window([this] { return now; }, std::move(ask))
+        : now(today), folder(QDir::currentPath()), window([this] { return now; }, folder, std::move(ask))
     {
         window.setMemoTimers(&memoTimers);
         window.Form_Load();
@@ -159,5 +159,6 @@ struct CalendarDriver {
 
     FakeTimers memoTimers;
     QDate now;
+    mbp::MemoFolder folder; // the working directory, as the program is started in it
     mbp::Main window;
 };

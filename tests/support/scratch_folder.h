@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "memo_folder.h"
+
 #include <optional>
 
 // A fresh empty folder, made the working directory for as long as the object lives: the
@@ -14,6 +16,7 @@ public:
     ScratchFolder() : m_previous(QDir::currentPath())
     {
         m_ready = m_folder.isValid() && QDir::setCurrent(m_folder.path());
+        m_memoFolder.emplace(m_folder.path());
     }
     ~ScratchFolder() { QDir::setCurrent(m_previous); }
     ScratchFolder(const ScratchFolder &) = delete;
@@ -22,9 +25,12 @@ public:
     bool isReady() const { return m_ready; }
     QString path() const { return m_folder.path(); }
     QString filePath(const QString &name) const { return m_folder.filePath(name); }
+    // The folder as the program takes it: the calendar's folder.
+    mbp::MemoFolder &memoFolder() { return *m_memoFolder; }
 
 private:
     QString m_previous;
     QTemporaryDir m_folder;
     bool m_ready = false;
+    std::optional<mbp::MemoFolder> m_memoFolder;
 };

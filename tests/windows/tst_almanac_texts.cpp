@@ -1,6 +1,7 @@
 // The almanac of a day (旧暦, 六曜, solar term) where it costs the window nothing: the last line
 // of a day cell's tooltip and of its spoken description, and of the memo heading's tooltip.
 // The 旧暦 dates follow from the new moons of 2026-12-09, 2027-01-08 and 2027-02-07 in Japan.
+#include "memo_folder_here.h"
 #include "calendar_window.h"
 #include "daily_memo.h"
 #include "day_cell_widget.h"
@@ -106,7 +107,7 @@ void TestAlmanacTexts::followsTheShownMonth()
 
 void TestAlmanacTexts::memoHeading()
 {
-    auto *memo = new DailyMemo;
+    auto *memo = new DailyMemo(hereFolder());
     memo->show();
     auto *heading = memo->findChild<QLabel *>(control::memoHeading);
     QVERIFY(memo->loadDay(2027, 2, 7));

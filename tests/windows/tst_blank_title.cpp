@@ -1,3 +1,4 @@
+#include "memo_folder_here.h"
 #include "blank_title.h"
 
 #include "scratch_folder.h"
@@ -82,7 +83,7 @@ void TestBlankTitle::onlyTheWindowAskedForIsBlank()
 
 void TestBlankTitle::todoTitleBarIsBlank()
 {
-    auto *todo = new Todo([] { return QDate(2005, 7, 12); });
+    auto *todo = new Todo([] { return QDate(2005, 7, 12); }, hereFolder());
     todo->show();
     QVERIFY(QTest::qWaitForWindowExposed(todo));
     QCOMPARE(todo->windowTitle(), QString());

@@ -447,7 +447,7 @@ void TestCalendarWindow::todayMovesOn()
     const QString before = c.window.windowTitle();
     const YearMonth shown = readDisplayedMonth(before);
     MBP_REQUIRE(
-        writeBytes(DailyMemoFile::fileNameFor(shown.y, shown.m, 3), "\"written meanwhile\"\r\n"));
+        writeBytes(MemoFolder::dayMemoName(shown.y, shown.m, 3), "\"written meanwhile\"\r\n"));
     MBP_REQUIRE(c.fire(timer));
     QCOMPARE(c.window.windowTitle(), before);
     QVERIFY(!c.day(3)->hasMemoMark());

@@ -1,3 +1,4 @@
+#include "memo_folder_here.h"
 #include "calendar_window.h"
 #include "daily_memo_file.h"
 #include "day_cell_widget.h"
@@ -413,7 +414,7 @@ void TestDailyMemo::longRunsWithoutABreakWrapAnywhere()
     const QTextOption::WrapMode expected =
         anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
 
-    DailyMemoFile(2005, 7, 12).save(memo);
+    DailyMemoFile(2005, 7, 12, hereFolder()).save(memo);
     calendar();
     doubleClick(12);
     QCOMPARE(memoBox(windows::dayMemo)->wordWrapMode(), expected);

@@ -1,3 +1,4 @@
+#include "memo_folder_here.h"
 #include "calendar_window.h"
 #include "daily_memo.h"
 #include "fonts.h"
@@ -129,7 +130,7 @@ void TestEraTexts::memoHeadingNamesItsDay()
     QFETCH(QString, heading);
     QFETCH(QString, date);
 
-    auto *memo = new DailyMemo;
+    auto *memo = new DailyMemo(hereFolder());
     memo->show();
     // Another day first: the texts must follow the day shown, not the first one.
     QVERIFY(memo->loadDay(2000, 1, 1));

@@ -1,3 +1,4 @@
+#include "memo_folder_here.h"
 #include "calendar_window.h"
 #include "daily_memo.h"
 #include "daily_memo_file.h"
@@ -26,7 +27,7 @@ namespace {
 const QDate today(2005, 7, 14);
 // 12 July 2005, a Tuesday: July begins on a Friday, so the 12th is cell 16.
 const int cell12 = 16;
-const QString july12 = DailyMemoFile::fileNameFor(2005, 7, 12);
+const QString july12 = MemoFolder::dayMemoName(2005, 7, 12);
 const QString stem12 = july12.chopped(4);
 const QByteArray storedMine = "\"mine\"\r\n";
 
@@ -125,7 +126,7 @@ void TestMemoVersionsWindow::cleanup()
 // Starts the calendar on July 2005 and double-clicks the 12th.
 void TestMemoVersionsWindow::openDay12()
 {
-    m_main = std::make_unique<Main>([] { return today; });
+    m_main = std::make_unique<Main>([] { return today; }, hereFolder());
     m_main->Form_Load();
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
@@ -180,7 +181,7 @@ void TestMemoVersionsWindow::dayCellMarksVersions()
     writeBytes(july12, storedMine);
     writeBytes(stem12 + u".conflict.dat"_s, "\"a\"\r\n");
     writeBytes(stem12 + u".recovered.txt"_s, "b");
-    m_main = std::make_unique<Main>([] { return today; });
+    m_main = std::make_unique<Main>([] { return today; }, hereFolder());
     m_main->Form_Load();
     QCOMPARE(cell(cell12)->versionCount(), 2);
     QCOMPARE(cell(cell12)->toolTip(), u"mine\n別の版 2 件"_s);
@@ -197,7 +198,7 @@ void TestMemoVersionsWindow::dayCellMarksVersions()
 // A copy a sync engine renames into the folder gets its mark with nobody touching the calendar.
 void TestMemoVersionsWindow::versionArrivingIsMarkedWithoutAction()
 {
-    m_main = std::make_unique<Main>([] { return today; });
+    m_main = std::make_unique<Main>([] { return today; }, hereFolder());
     m_main->Form_Load();
     QCOMPARE(cell(cell12)->versionCount(), 0);
     QVERIFY(QDir().mkdir(u".stversions"_s));
@@ -224,10 +225,10 @@ void TestMemoVersionsWindow::versionsComeWithTheStartsSecondHalf()
 {
     writeBytes(july12, storedMine);
     writeBytes(stem12 + u".conflict.dat"_s, "\"a\"\r\n");
-    const QString august3 = DailyMemoFile::fileNameFor(2005, 8, 3);
+    const QString august3 = MemoFolder::dayMemoName(2005, 8, 3);
     writeBytes(august3, "\"august\"\r\n");
     writeBytes(august3.chopped(4) + u".recovered.txt"_s, "b");
-    m_main = std::make_unique<Main>([] { return today; });
+    m_main = std::make_unique<Main>([] { return today; }, hereFolder());
 
     m_main->loadBeforeShow();
     QVERIFY(cell(cell12)->hasMemoMark());
@@ -272,7 +273,7 @@ void TestMemoVersionsWindow::takingAVersionIn()
     QFETCH(QString, memo);
     writeBytes(july12, before);
     writeBytes(stem12 + u".conflict.dat"_s, "\"theirs\r\nmore\"\r\n");
-    DailyMemo window(askWithMessageBox, {}, [&](QWidget *) { return answer; });
+    DailyMemo window(hereFolder(), askWithMessageBox, [&](QWidget *) { return answer; });
     window.show();
     QVERIFY(window.loadDay(2005, 7, 12));
     QTest::mouseClick(window.findChild<QPushButton *>(u"showVersions"_s), Qt::LeftButton);
@@ -347,7 +348,7 @@ void TestMemoVersionsWindow::takeInIsOneUndoStep()
 void TestMemoVersionsWindow::ownConflictCopyIsMergedThreeWay()
 {
     writeBytes(july12, "\"a\r\nb\r\nc\"\r\n");
-    DailyMemo window([](QWidget *, const SaveProblem &) { return SaveChoice::SaveAnyway; });
+    DailyMemo window(hereFolder(), [](QWidget *, const SaveProblem &) { return SaveChoice::SaveAnyway; });
     window.show();
     QVERIFY(window.loadDay(2005, 7, 12));
     auto *box = window.findChild<QPlainTextEdit *>(u"Text1"_s);
@@ -466,7 +467,7 @@ void TestMemoVersionsWindow::readOnlyMemoShowsItsVersions()
     writeBytes(memo, todo ? "#2005-07-13#,\"mine\"\r\n" : storedMine);
     writeBytes(copy, todo ? "#2005-07-13#,\"theirs\"\r\n" : "\"theirs\"\r\n");
     QCOMPARE(::chmod(QFile::encodeName(memo).constData(), 0444), 0);
-    m_main = std::make_unique<Main>([] { return today; });
+    m_main = std::make_unique<Main>([] { return today; }, hereFolder());
     m_main->Form_Load();
     m_main->show();
     if (todo)
@@ -502,7 +503,7 @@ void TestMemoVersionsWindow::todoShowsItsVersions()
 {
     writeBytes(u"todo.dat"_s, "#2005-07-13#,\"mine\"\r\n");
     writeBytes(u"todo.sync-conflict-20050713-100000-ABCDEF7.dat"_s, "#2005-07-13#,\"theirs\"\r\n");
-    m_main = std::make_unique<Main>([] { return today; });
+    m_main = std::make_unique<Main>([] { return today; }, hereFolder());
     m_main->Form_Load();
     m_main->Command6_Click();
     auto *line = in<QLabel>(u"Todo"_s, u"versionCount"_s);

@@ -1,3 +1,4 @@
+#include "memo_folder_here.h"
 #include "daily_memo.h"
 #include "fonts.h"
 #include "todo_memo.h"
@@ -76,12 +77,12 @@ void TestMemoWindow::cleanup()
 
 std::unique_ptr<DailyMemo> TestMemoWindow::daily(MemoJournal journal)
 {
-    auto memo = std::make_unique<DailyMemo>(
+    auto memo = std::make_unique<DailyMemo>(hereFolder(),
         [this](QWidget *, const SaveProblem &problem) {
             asked.append(problem);
             return SaveChoice::Discard;
         },
-        QDir::currentPath(), askReplaceWithMessageBox, std::move(journal), timers.get());
+        askReplaceWithMessageBox, std::move(journal), timers.get());
     memo->setAttribute(Qt::WA_DeleteOnClose, false);
     memo->show();
     memo->loadDay(2005, 7, 12);
@@ -141,12 +142,13 @@ void TestMemoWindow::unstoredMemoSaysWhyOnALineOfItsOwn()
     QVERIFY(QDir().mkdir(u"memos"_s));
     const QString folder = scratch->filePath(u"memos"_s);
     const MemoJournal journal(scratch->filePath(u"state"_s), folder);
-    auto memo = std::make_unique<DailyMemo>(
+    const MemoFolder calendar(folder);
+    auto memo = std::make_unique<DailyMemo>(calendar,
         [this](QWidget *, const SaveProblem &problem) {
             asked.append(problem);
             return SaveChoice::KeepEditing;
         },
-        folder, askReplaceWithMessageBox, journal, timers.get());
+        askReplaceWithMessageBox, journal, timers.get());
     memo->setAttribute(Qt::WA_DeleteOnClose, false);
     memo->show();
     memo->loadDay(2005, 7, 12);
@@ -183,12 +185,12 @@ void TestMemoWindow::unstoredMemoSaysWhyOnALineOfItsOwn()
 void TestMemoWindow::unstoredTodoSaysWhyApartFromItsFields()
 {
     const MemoJournal journal(scratch->filePath(u"state"_s), scratch->path());
-    Todo todo([] { return QDate(2005, 7, 14); },
+    Todo todo([] { return QDate(2005, 7, 14); }, hereFolder(),
               [this](QWidget *, const SaveProblem &problem) {
                   asked.append(problem);
                   return SaveChoice::Discard;
               },
-              QDir::currentPath(), askReplaceWithMessageBox, journal, timers.get());
+              askReplaceWithMessageBox, journal, timers.get());
     todo.setAttribute(Qt::WA_DeleteOnClose, false);
     todo.Form_Load();
     todo.show();
@@ -329,7 +331,7 @@ void TestMemoWindow::readOnlyMemoShowsWhy()
     QCOMPARE(chmod(QFile::encodeName(name).constData(), 0444), 0);
     std::unique_ptr<QWidget> window;
     if (todo) {
-        auto *memo = new Todo([] { return QDate(2005, 7, 14); });
+        auto *memo = new Todo([] { return QDate(2005, 7, 14); }, hereFolder());
         memo->setAttribute(Qt::WA_DeleteOnClose, false);
         memo->Form_Load();
         window.reset(memo);

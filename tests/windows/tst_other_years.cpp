@@ -1,3 +1,4 @@
+#include "memo_folder_here.h"
 #include "daily_memo.h"
 #include "daily_memo_file.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 QString memoOf(int y)
 {
-    return DailyMemoFile::fileNameFor(y, 7, 12);
+    return MemoFolder::dayMemoName(y, 7, 12);
 }
 
 QStringList entriesOf(QToolButton *button)
@@ -50,8 +51,8 @@ void TestOtherYears::sameDayOfOtherYearsIsListedAndOpened()
     writeBytes(memoOf(2005), "\"this year\"\r\n");
     writeBytes(memoOf(2003), "\"old first\r\nmore\"\r\n");
     writeBytes(memoOf(2007), "\"future\"\r\n");
-    writeBytes(DailyMemoFile::fileNameFor(2004, 7, 13), "\"another day\"\r\n");
-    DailyMemo window;
+    writeBytes(MemoFolder::dayMemoName(2004, 7, 13), "\"another day\"\r\n");
+    DailyMemo window(hereFolder());
     window.show();
     QVERIFY(window.loadDay(2005, 7, 12));
     auto *button = window.findChild<QToolButton *>(u"otherYears"_s);
@@ -78,7 +79,7 @@ void TestOtherYears::keysOpenAnotherYear()
     QVERIFY(scratch.isReady());
     writeBytes(memoOf(2003), "\"old\"\r\n");
     writeBytes(memoOf(2007), "\"future\"\r\n");
-    DailyMemo window;
+    DailyMemo window(hereFolder());
     window.show();
     QVERIFY(window.loadDay(2005, 7, 12));
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -107,8 +108,8 @@ void TestOtherYears::dayWithoutOtherYearsShowsNoButton()
     ScratchFolder scratch;
     QVERIFY(scratch.isReady());
     writeBytes(memoOf(2005), "\"only this year\"\r\n");
-    writeBytes(DailyMemoFile::fileNameFor(2004, 7, 13), "\"another day\"\r\n");
-    DailyMemo window;
+    writeBytes(MemoFolder::dayMemoName(2004, 7, 13), "\"another day\"\r\n");
+    DailyMemo window(hereFolder());
     window.show();
     QVERIFY(window.loadDay(2005, 7, 12));
     QVERIFY(!window.findChild<QToolButton *>(u"otherYears"_s)->isVisible());
