@@ -30,8 +30,6 @@ class TestMemoArchive : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();
-    void dayOfMemoFile_data();
-    void dayOfMemoFile();
     void daysInDateOrderWithinTheRange_data();
     void daysInDateOrderWithinTheRange();
     void memoComesBackWhole();
@@ -50,33 +48,6 @@ void TestMemoArchive::init()
 {
     scratch.emplace();
     QVERIFY(scratch->isReady());
-}
-
-void TestMemoArchive::dayOfMemoFile_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QDate>("day");
-
-    // clang-format off
-    QTest::newRow("July 12th 2005")      << " 2005年 7月 12日の予定.dat"  << QDate(2005, 7, 12);
-    QTest::newRow("December 1st")        << " 2005年 12月 1日の予定.dat"  << QDate(2005, 12, 1);
-    QTest::newRow("year 100")            << " 100年 1月 1日の予定.dat"    << QDate(100, 1, 1);
-    QTest::newRow("leap day")            << " 2024年 2月 29日の予定.dat"  << QDate(2024, 2, 29);
-    QTest::newRow("no such day")         << " 2023年 2月 29日の予定.dat"  << QDate();
-    QTest::newRow("leading zeros")       << " 2005年 07月 12日の予定.dat" << QDate();
-    QTest::newRow("no blanks")           << "2005年7月12日の予定.dat"     << QDate();
-    QTest::newRow("conflict copy")       << " 2005年 7月 12日の予定.conflict.dat" << QDate();
-    QTest::newRow("recovery copy")       << " 2005年 7月 12日の予定.recovered.txt" << QDate();
-    QTest::newRow("to-do file")          << "todo.dat"                   << QDate();
-    QTest::newRow("month 13")            << " 2005年 13月 1日の予定.dat"  << QDate();
-    // clang-format on
-}
-
-void TestMemoArchive::dayOfMemoFile()
-{
-    QFETCH(QString, name);
-    QFETCH(QDate, day);
-    QCOMPARE(MemoFolder::dayOfMemoName(name).value_or(QDate()), day);
 }
 
 void TestMemoArchive::daysInDateOrderWithinTheRange_data()

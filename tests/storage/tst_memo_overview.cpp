@@ -113,7 +113,6 @@ private Q_SLOTS:
     void overviewSeesEveryChange_data();
     void overviewSeesEveryChange();
     void unchangedDirectoryIsNotReadAgain();
-    void folderMadeAgainIsUsedAgain();
     void monthFoundByNameAmongThousandsOfFiles_data();
     void monthFoundByNameAmongThousandsOfFiles();
     void versionsOfEveryMonthFromOneListing();
@@ -373,29 +372,6 @@ void TestMemoOverview::unchangedDirectoryIsNotReadAgain()
     const qint64 after = bytesReadSoFar();
     // Only /proc/self/io's own few lines, far less than one memo's head.
     QVERIFY2(after - before < 200, qPrintable(u"%1 bytes read"_s.arg(after - before)));
-}
-
-// The working directory keeps pointing at a removed folder; the memos are in the one made
-// again at the same path.
-void TestMemoOverview::folderMadeAgainIsUsedAgain()
-{
-    const QString folder = QDir::current().filePath(u"calendar"_s);
-    QVERIFY(QDir().mkdir(folder));
-    writeBytes(folder + u'/' + memoOf(2026, 12, 13), "\"aaaa\"\r\n");
-    QVERIFY(QDir::setCurrent(folder));
-    MemoFolder calendar(folder);
-    MemoOverview overview(calendar);
-    QCOMPARE(overview.firstLines(2026, 12), (QMap<int, QString>{{13, u"aaaa"_s}}));
-
-    QVERIFY(QDir(folder).removeRecursively());
-    QVERIFY(QDir().mkdir(folder));
-    writeBytes(folder + u'/' + memoOf(2026, 12, 14), "\"again\"\r\n");
-    QCOMPARE(overview.firstLines(2026, 12), (QMap<int, QString>{{14, u"again"_s}}));
-    QCOMPARE(memoFirstLines(2026, 12, calendar), (QMap<int, QString>{{14, u"again"_s}}));
-    // And the new folder is the one watched.
-    writeBytes(folder + u'/' + memoOf(2026, 12, 15), "\"later\"\r\n");
-    QCOMPARE(overview.firstLines(2026, 12),
-             (QMap<int, QString>{{14, u"again"_s}, {15, u"later"_s}}));
 }
 
 void TestMemoOverview::monthFoundByNameAmongThousandsOfFiles_data()

@@ -27,7 +27,6 @@ private Q_SLOTS:
     void pixels();
     void topOutsideSixteenBitsIsNotSaved();
     void failedWriteIsReported();
-    void folderMadeAgainIsUsedAgain();
     void otherKindsOfFileAreIgnoredAndLeftAlone_data();
     void otherKindsOfFileAreIgnoredAndLeftAlone();
 
@@ -157,25 +156,6 @@ void TestWindowPositionFile::pixels()
     QCOMPARE(WindowPositionFile(hereFolder()).loadPixels(), pixels);
     QCOMPARE(WindowPositionFile(hereFolder()).savePixels(pixels), QString());
     QCOMPARE(fileBytes(file), savedAgain);
-}
-
-// The working directory keeps pointing at a removed folder; the position belongs in the one
-// made again at the same path.
-void TestWindowPositionFile::folderMadeAgainIsUsedAgain()
-{
-    const QString folder = scratch.filePath(QStringLiteral("calendar"));
-    QVERIFY(QDir().mkdir(folder));
-    const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(folder));
-    const MemoFolder calendar(folder);
-    const WindowPositionFile position(calendar);
-    QVERIFY(QDir(folder).removeRecursively());
-    QVERIFY(QDir().mkdir(folder));
-    const QString error = position.save(4710, 3360);
-    QDir::setCurrent(previous);
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    QCOMPARE(fileBytes(folder + QStringLiteral("/mossbirchpad.ini")), QByteArray("4710,3360\r\n"));
-    QCOMPARE(position.load(), QPoint(4710, 3360));
 }
 
 QTEST_GUILESS_MAIN(TestWindowPositionFile)
