@@ -1,5 +1,7 @@
 #include "japanese_era.h"
 
+#include "number_text.h"
+
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -85,12 +87,11 @@ QString monthWithEra(JapaneseEra &eras, int y, int m)
 
 QString dateWithEra(JapaneseEra &eras, QDate date)
 {
-    static const char16_t weekdays[] = u"月火水木金土日";
     QString text = QStringLiteral("%1年%2月%3日（")
                        .arg(date.year())
                        .arg(date.month())
                        .arg(date.day()) +
-                   QChar(weekdays[date.dayOfWeek() - 1]) + u'）';
+                   weekdayName(date.dayOfWeek()) + u'）';
     const QString era = eras.yearOf(date);
     if (!era.isEmpty())
         text += u' ' + era;

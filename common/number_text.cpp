@@ -37,4 +37,10 @@ QString displayedMonthText(int y, int m)
     return blankLed(y) + QStringLiteral("年") + blankLed(m) + QStringLiteral("月");
 }
 
+QChar weekdayName(int dayOfWeek)
+{
+    static const char16_t weekdays[] = u"月火水木金土日";
+    return QChar(weekdays[dayOfWeek - 1]);
+}
+
 } // namespace mbp

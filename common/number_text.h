@@ -17,4 +17,8 @@ double numericValue(QStringView text);
 // title and file name.
 QString displayedMonthText(int y, int m);
 
+// "月" for Monday to "日" for Sunday: a day's weekday as the calendar's header names it, for
+// QDate::dayOfWeek() (1 to 7).
+QChar weekdayName(int dayOfWeek);
+
 } // namespace mbp

@@ -1,5 +1,7 @@
 #include "day_command.h"
 
+#include "number_text.h"
+
 #include "almanac.h"
 #include "japanese_era.h"
 #include "month_grid.h"
@@ -25,9 +27,8 @@ QString holidayOf(QDate date)
 
 QString dayLine(QDate date, JapaneseEra &eras, Almanac &almanac)
 {
-    static const char16_t weekdays[] = u"月火水木金土日";
     QStringList parts{date.toString(Qt::ISODate) + QStringLiteral(" (") +
-                      QChar(weekdays[date.dayOfWeek() - 1]) + u')'};
+                      weekdayName(date.dayOfWeek()) + u')'};
     for (const QString &part : {eras.yearOf(date), almanac.text(date), holidayOf(date)})
         if (!part.isEmpty())
             parts.append(part);

@@ -1,4 +1,5 @@
 #include "ical_export.h"
+#include "memo_overview.h"
 
 #include "memo_listing.h"
 
@@ -39,7 +40,7 @@ void addTexts(icalcomponent *component, const ArchivedMemo &memo, const QByteArr
     icalcomponent_add_property(component, icalproperty_new_uid(uid.constData()));
     icalcomponent_add_property(component, icalproperty_new_dtstamp(stampOf(memo)));
     icalcomponent_add_property(component,
-                               icalproperty_new_summary(firstLine(text).toUtf8().constData()));
+                               icalproperty_new_summary(firstLineOf(text).toUtf8().constData()));
     icalcomponent_add_property(component, icalproperty_new_description(text.toUtf8().constData()));
 }
 

@@ -1,4 +1,5 @@
 #include "ical_import.h"
+#include "memo_overview.h"
 
 #include "memo_listing.h"
 
@@ -64,14 +65,14 @@ QString memoText(icalcomponent *component)
     const QString description = text(component, ICAL_DESCRIPTION_PROPERTY);
     if (description.isEmpty())
         return summary;
-    if (summary.trimmed().isEmpty() || firstLine(description) == summary.trimmed())
+    if (summary.trimmed().isEmpty() || firstLineOf(description) == summary.trimmed())
         return description;
     return summary + u'\n' + description;
 }
 
 QString name(icalcomponent *component)
 {
-    const QString summary = firstLine(text(component, ICAL_SUMMARY_PROPERTY));
+    const QString summary = firstLineOf(text(component, ICAL_SUMMARY_PROPERTY));
     if (!summary.isEmpty())
         return QStringLiteral("'%1'").arg(summary);
     const char *uid = icalcomponent_get_uid(component);

@@ -1,5 +1,7 @@
 #include "memo_listing.h"
 
+#include "number_text.h"
+
 #include <utility>
 
 namespace mbp {
@@ -47,25 +49,14 @@ QString foldedForSearch(QString text)
 
 QString listEntry(const ArchivedMemo &memo)
 {
-    static const char16_t weekdays[] = u"月火水木金土日";
     const QString head = memo.day.toString(QStringLiteral("yyyy-MM-dd (")) +
-                         QChar(weekdays[memo.day.dayOfWeek() - 1]) + QStringLiteral(") ");
+                         weekdayName(memo.day.dayOfWeek()) + QStringLiteral(") ");
     return entry(head, memo.memo);
 }
 
 QString todoEntry(const ArchivedMemo &memo)
 {
     return entry(QStringLiteral("ToDo").leftJustified(MemoColumn), memo.memo);
-}
-
-QString firstLine(const QString &memo)
-{
-    for (const QString &line : memo.split(u'\n')) {
-        const QString trimmed = line.trimmed();
-        if (!trimmed.isEmpty())
-            return trimmed;
-    }
-    return QString();
 }
 
 bool holdsEveryWord(const QString &memo, const QStringList &words)

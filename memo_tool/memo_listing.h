@@ -14,9 +14,6 @@ QString listEntry(const ArchivedMemo &memo);
 // The to-do memo in the same form, "ToDo" in place of the date.
 QString todoEntry(const ArchivedMemo &memo);
 
-// The memo's first line that holds more than blanks, trimmed: what the calendar shows of it.
-QString firstLine(const QString &memo);
-
 // Whether memo holds every one of words, ignoring case and full or half width: both sides are
 // compared in Unicode NFKC, case-folded, so "ｶﾀｶﾅ" finds "カタカナ" and "ＡＢＣ" finds "abc";
 // the characters that code page 932 stores under one code (〜 and ～, − and －, ...) count as

@@ -1,5 +1,7 @@
 #include "notice_text.h"
 
+#include "number_text.h"
+
 #include <QStringList>
 
 namespace mbp {
@@ -13,9 +15,8 @@ constexpr qsizetype BodyLength = 200;
 
 QString noticeSummary(QDate day)
 {
-    static const char16_t weekdays[] = u"月火水木金土日";
     return QStringLiteral("今日の予定 %1月%2日(").arg(day.month()).arg(day.day()) +
-           QChar(weekdays[day.dayOfWeek() - 1]) + u')';
+           weekdayName(day.dayOfWeek()) + u')';
 }
 
 QString noticeBody(const QString &memo)

@@ -55,25 +55,6 @@ std::optional<MemoOverview::VersionIndex> listVersions(const QString &folder,
     return versions;
 }
 
-// The first line of memo that holds more than blanks. When the memo was cut short, its last
-// line may end in a character whose second byte was not read; that line loses it.
-QString firstLine(const QString &memo, bool cutShort)
-{
-    qsizetype start = 0;
-    while (start < memo.size()) {
-        qsizetype end = start;
-        while (end < memo.size() && memo[end] != u'\r' && memo[end] != u'\n')
-            ++end;
-        QString line = memo.mid(start, end - start);
-        if (end == memo.size() && cutShort && line.endsWith(QChar(QChar::ReplacementCharacter)))
-            line.chop(1);
-        line = line.trimmed();
-        if (!line.isEmpty())
-            return line;
-        start = end + 1;
-    }
-    return QString();
-}
 
 // The first line of a memo file, from its first HeadBytes bytes; empty when it is missing,
 // holds no text or cannot be read. Anything but a regular file is left unopened, and a FIFO
@@ -88,7 +69,7 @@ QString readFirstLine(const QString &fileName)
     QString memo;
     if (!RecordFile::readRecordFrom(head, {&memo}).ok)
         return QString();
-    return firstLine(memo, head.size() == HeadBytes);
+    return firstLineOf(memo, head.size() == HeadBytes);
 }
 
 // Adds to counts the journals of the month's days that lie in journalFolder.
@@ -106,6 +87,24 @@ QMap<int, int> withJournals(QMap<int, int> counts, const QString &journalFolder,
 }
 
 } // namespace
+
+QString firstLineOf(const QString &memo, bool cutShort)
+{
+    qsizetype start = 0;
+    while (start < memo.size()) {
+        qsizetype end = start;
+        while (end < memo.size() && memo[end] != u'\r' && memo[end] != u'\n')
+            ++end;
+        QString line = memo.mid(start, end - start);
+        if (end == memo.size() && cutShort && line.endsWith(QChar(QChar::ReplacementCharacter)))
+            line.chop(1);
+        line = line.trimmed();
+        if (!line.isEmpty())
+            return line;
+        start = end + 1;
+    }
+    return QString();
+}
 
 QMap<int, int> memoVersionCounts(int y, int m, const MemoFolder &folder)
 {

@@ -10,6 +10,11 @@
 
 namespace mbp {
 
+// The first line of memo that holds more than blanks, trimmed; empty when there is none. A
+// memo cut short (cutShort) may end in a character whose second byte was not read: its last
+// line loses it.
+QString firstLineOf(const QString &memo, bool cutShort = false);
+
 // The first line of every day memo of month m of year y that holds text, by day: what the
 // calendar shows of a day's memo without opening it.
 //

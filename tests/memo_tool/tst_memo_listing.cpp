@@ -1,4 +1,5 @@
 #include "memo_listing.h"
+#include "memo_overview.h"
 
 #include <QTest>
 
@@ -68,7 +69,7 @@ void TestMemoListing::firstLine()
 {
     QFETCH(QString, memo);
     QFETCH(QString, line);
-    QCOMPARE(mbp::firstLine(memo), line);
+    QCOMPARE(mbp::firstLineOf(memo), line);
 }
 
 void TestMemoListing::search_data()
