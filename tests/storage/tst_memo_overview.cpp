@@ -3,6 +3,7 @@
 #include "memo_overview.h"
 
 #include "file_bytes.h"
+#include "require.h"
 #include "scratch_folder.h"
 
 #include <QDir>
@@ -50,7 +51,7 @@ void writeTenYearsOfMemos()
 {
     for (QDate day = FirstMemo; day <= LastMemo; day = day.addDays(1)) {
         const QByteArray memo = '"' + memoLineOf(day).toLatin1() + "\r\nmore\"\r\n";
-        writeBytes(MemoFolder::dayMemoName(day.year(), day.month(), day.day()), memo);
+        MBP_REQUIRE(writeBytes(MemoFolder::dayMemoName(day.year(), day.month(), day.day()), memo));
     }
 }
 
@@ -166,7 +167,7 @@ void TestMemoOverview::firstLine()
     QFETCH(QByteArray, stored);
     QFETCH(QString, line);
 
-    writeBytes(memoOf(2026, 12, 13), stored);
+    MBP_REQUIRE(writeBytes(memoOf(2026, 12, 13), stored));
     const QMap<int, QString> lines = memoFirstLines(2026, 12, hereFolder());
     if (line.isEmpty())
         QCOMPARE(lines, (QMap<int, QString>{}));
@@ -177,16 +178,16 @@ void TestMemoOverview::firstLine()
 void TestMemoOverview::onlyTheMonthsMemoFiles()
 {
     const QByteArray memo = "\"x\"\r\n";
-    writeBytes(memoOf(2026, 2, 1), memo);
-    writeBytes(memoOf(2026, 2, 28), "\"last\"\r\n");
+    MBP_REQUIRE(writeBytes(memoOf(2026, 2, 1), memo));
+    MBP_REQUIRE(writeBytes(memoOf(2026, 2, 28), "\"last\"\r\n"));
     // Neighbours by year and month, a name with more around it, a day February lacks.
-    writeBytes(memoOf(2025, 2, 3), memo);
-    writeBytes(memoOf(2026, 1, 3), memo);
-    writeBytes(memoOf(2026, 12, 3), memo);
-    writeBytes(u"x"_s + memoOf(2026, 2, 3), memo);
-    writeBytes(memoOf(2026, 2, 3) + u".bak"_s, memo);
-    writeBytes(memoOf(2026, 2, 30), memo);
-    writeBytes(u" 2026年 2月 03日の予定.dat"_s, memo);
+    MBP_REQUIRE(writeBytes(memoOf(2025, 2, 3), memo));
+    MBP_REQUIRE(writeBytes(memoOf(2026, 1, 3), memo));
+    MBP_REQUIRE(writeBytes(memoOf(2026, 12, 3), memo));
+    MBP_REQUIRE(writeBytes(u"x"_s + memoOf(2026, 2, 3), memo));
+    MBP_REQUIRE(writeBytes(memoOf(2026, 2, 3) + u".bak"_s, memo));
+    MBP_REQUIRE(writeBytes(memoOf(2026, 2, 30), memo));
+    MBP_REQUIRE(writeBytes(u" 2026年 2月 03日の予定.dat"_s, memo));
 
     QCOMPARE(memoFirstLines(2026, 2, hereFolder()), (QMap<int, QString>{{1, u"x"_s}, {28, u"last"_s}}));
     QCOMPARE(memoFirstLines(2026, 3, hereFolder()), (QMap<int, QString>{}));
@@ -199,7 +200,7 @@ void TestMemoOverview::nothingButRegularFilesIsOpened()
     QVERIFY(QDir().mkdir(memoOf(2026, 12, 5)));
     const QByteArray fifo = QFile::encodeName(memoOf(2026, 12, 6));
     QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
-    writeBytes(memoOf(2026, 12, 7), "\"seven\"\r\n");
+    MBP_REQUIRE(writeBytes(memoOf(2026, 12, 7), "\"seven\"\r\n"));
 
     std::mutex mutex;
     std::condition_variable finished;
@@ -234,7 +235,7 @@ void TestMemoOverview::bigMemoIsReadOnlyAtItsHead()
     QByteArray memo = "\"first\r\n";
     memo += QByteArray(4 << 20, 'x');
     memo += "\"\r\n";
-    writeBytes(memoOf(2026, 12, 13), memo);
+    MBP_REQUIRE(writeBytes(memoOf(2026, 12, 13), memo));
 
     const qint64 before = bytesReadSoFar();
     QVERIFY(before >= 0);
@@ -250,20 +251,20 @@ void TestMemoOverview::bigMemoIsReadOnlyAtItsHead()
 // are left out.
 void TestMemoOverview::sameDayInOtherYears()
 {
-    writeBytes(memoOf(2026, 12, 13), "\"this year\"\r\n");
-    writeBytes(memoOf(2019, 12, 13), "\"\r\n  \r\nsecond line first\"\r\n");
-    writeBytes(memoOf(2025, 12, 13), "\"last year\"\r\n");
-    writeBytes(memoOf(812, 12, 13), "\"long ago\"\r\n");
+    MBP_REQUIRE(writeBytes(memoOf(2026, 12, 13), "\"this year\"\r\n"));
+    MBP_REQUIRE(writeBytes(memoOf(2019, 12, 13), "\"\r\n  \r\nsecond line first\"\r\n"));
+    MBP_REQUIRE(writeBytes(memoOf(2025, 12, 13), "\"last year\"\r\n"));
+    MBP_REQUIRE(writeBytes(memoOf(812, 12, 13), "\"long ago\"\r\n"));
     QByteArray big = "\"big\r\n";
     big += QByteArray(4 << 20, 'x');
     big += "\"\r\n";
-    writeBytes(memoOf(2030, 12, 13), big);
+    MBP_REQUIRE(writeBytes(memoOf(2030, 12, 13), big));
     // Not that day's memo, or one without text, or no file.
-    writeBytes(memoOf(2024, 12, 14), "\"the 14th\"\r\n");
-    writeBytes(memoOf(2024, 11, 13), "\"November\"\r\n");
-    writeBytes(memoOf(2023, 12, 13), "\"\"\r\n");
-    writeBytes(memoOf(2022, 12, 13) + u".conflict.dat"_s, "\"a copy\"\r\n");
-    writeBytes(u" 02021年 12月 13日の予定.dat"_s, "\"zero-led\"\r\n");
+    MBP_REQUIRE(writeBytes(memoOf(2024, 12, 14), "\"the 14th\"\r\n"));
+    MBP_REQUIRE(writeBytes(memoOf(2024, 11, 13), "\"November\"\r\n"));
+    MBP_REQUIRE(writeBytes(memoOf(2023, 12, 13), "\"\"\r\n"));
+    MBP_REQUIRE(writeBytes(memoOf(2022, 12, 13) + u".conflict.dat"_s, "\"a copy\"\r\n"));
+    MBP_REQUIRE(writeBytes(u" 02021年 12月 13日の予定.dat"_s, "\"zero-led\"\r\n"));
     QVERIFY(QDir().mkdir(memoOf(2020, 12, 13)));
 
     const qint64 before = bytesReadSoFar();
@@ -276,7 +277,7 @@ void TestMemoOverview::sameDayInOtherYears()
     QCOMPARE(found, expected);
     QVERIFY2(read < 64 * 1024, qPrintable(u"%1 bytes read"_s.arg(read)));
     // 29 February is found in the leap years only, which is where its memos can be.
-    writeBytes(memoOf(2024, 2, 29), "\"leap\"\r\n");
+    MBP_REQUIRE(writeBytes(memoOf(2024, 2, 29), "\"leap\"\r\n"));
     QCOMPARE(mbp::sameDayInOtherYears(2028, 2, 29, hereFolder()), (QList<OtherYearMemo>{{2024, u"leap"_s}}));
 }
 
@@ -310,7 +311,7 @@ void TestMemoOverview::overviewSeesEveryChange()
     QFETCH(QString, day14);
 
     const QString file13 = memoOf(2026, 12, 13);
-    writeBytes(file13, "\"aaaa\"\r\n");
+    MBP_REQUIRE(writeBytes(file13, "\"aaaa\"\r\n"));
     MemoOverview overview(hereFolder());
     QCOMPARE(overview.firstLines(2026, 12), (QMap<int, QString>{{13, u"aaaa"_s}}));
 
@@ -323,17 +324,17 @@ void TestMemoOverview::overviewSeesEveryChange()
         else
             QCOMPARE(file.write("\"bbbb\""), 6);
     } else if (change == u"create"_s) {
-        writeBytes(memoOf(2026, 12, 14), "\"new\"\r\n");
+        MBP_REQUIRE(writeBytes(memoOf(2026, 12, 14), "\"new\"\r\n"));
     } else if (change == u"remove"_s) {
         QVERIFY(QFile::remove(file13));
     } else if (change == u"rename away"_s) {
         QVERIFY(QFile::rename(file13, file13 + u".old"_s));
     } else if (change == u"rename in"_s) {
-        writeBytes(u"incoming"_s, "\"moved\"\r\n");
+        MBP_REQUIRE(writeBytes(u"incoming"_s, "\"moved\"\r\n"));
         QVERIFY(QFile::rename(u"incoming"_s, memoOf(2026, 12, 14)));
     } else if (change == u"move in"_s) {
         // Made in another folder, so this one sees nothing but the move's arrival.
-        writeBytes(other.filePath(u"incoming"_s), "\"moved\"\r\n");
+        MBP_REQUIRE(writeBytes(other.filePath(u"incoming"_s), "\"moved\"\r\n"));
         QCOMPARE(::rename(QFile::encodeName(other.filePath(u"incoming"_s)).constData(),
                           QFile::encodeName(memoOf(2026, 12, 14)).constData()),
                  0);
@@ -346,7 +347,7 @@ void TestMemoOverview::overviewSeesEveryChange()
         QVERIFY(!memo.save(u"saved"_s));
     } else if (change == u"chdir"_s) {
         QVERIFY(QDir::setCurrent(other.path()));
-        writeBytes(file13, "\"elsewhere\"\r\n");
+        MBP_REQUIRE(writeBytes(file13, "\"elsewhere\"\r\n"));
     }
 
     QMap<int, QString> expected;
@@ -362,7 +363,7 @@ void TestMemoOverview::unchangedDirectoryIsNotReadAgain()
 {
     const QByteArray memo = "\"memo\r\n" + QByteArray(200, 'x') + "\"\r\n";
     for (int d = 1; d <= 31; ++d)
-        writeBytes(memoOf(2026, 12, d), memo);
+        MBP_REQUIRE(writeBytes(memoOf(2026, 12, d), memo));
     MemoOverview overview(hereFolder());
     QCOMPARE(overview.firstLines(2026, 12).size(), 31);
     QCOMPARE(overview.firstLines(2026, 11).size(), 0);
@@ -401,11 +402,11 @@ void TestMemoOverview::monthFoundByNameAmongThousandsOfFiles()
 
     writeTenYearsOfMemos();
     // Other files among them: versions, a temporary, the to-do memo, a month's name cut short.
-    writeBytes(stemOfDay(y, m, 2) + u".conflict.dat"_s, "\"theirs\"\r\n");
-    writeBytes(u"."_s + memoOf(2026, 12, 3) + u".saving-a1B2c3"_s, "\"half\"\r\n");
-    writeBytes(u"todo.dat"_s, "#2026-12-13#,\"todo\"\r\n");
+    MBP_REQUIRE(writeBytes(stemOfDay(y, m, 2) + u".conflict.dat"_s, "\"theirs\"\r\n"));
+    MBP_REQUIRE(writeBytes(u"."_s + memoOf(2026, 12, 3) + u".saving-a1B2c3"_s, "\"half\"\r\n"));
+    MBP_REQUIRE(writeBytes(u"todo.dat"_s, "#2026-12-13#,\"todo\"\r\n"));
     const QString month = memoOf(y, m, 1);
-    writeBytes(month.left(month.indexOf(u'月') + 1) + u".dat"_s, "\"not a day\"\r\n");
+    MBP_REQUIRE(writeBytes(month.left(month.indexOf(u'月') + 1) + u".dat"_s, "\"not a day\"\r\n"));
 
     MemoOverview overview(hereFolder());
     for (int month : before)
@@ -421,11 +422,11 @@ void TestMemoOverview::monthFoundByNameAmongThousandsOfFiles()
 void TestMemoOverview::versionsOfEveryMonthFromOneListing()
 {
     writeTenYearsOfMemos();
-    writeBytes(stemOfDay(2026, 12, 13) + u".conflict.dat"_s, "\"a\"\r\n");
-    writeBytes(stemOfDay(2026, 12, 13) + u".recovered.txt"_s, "b");
+    MBP_REQUIRE(writeBytes(stemOfDay(2026, 12, 13) + u".conflict.dat"_s, "\"a\"\r\n"));
+    MBP_REQUIRE(writeBytes(stemOfDay(2026, 12, 13) + u".recovered.txt"_s, "b"));
     writeBytes(stemOfDay(2019, 2, 28) + u".sync-conflict-20190228-101530-ABCDEF7.dat"_s,
                "\"c\"\r\n");
-    writeBytes(stemOfDay(2019, 2, 28) + u".conflict.dat.bak"_s, "\"not a version\"\r\n");
+    MBP_REQUIRE(writeBytes(stemOfDay(2019, 2, 28) + u".conflict.dat.bak"_s, "\"not a version\"\r\n"));
     QVERIFY(QDir().mkdir(stemOfDay(2019, 2, 27) + u".conflict.dat"_s)); // nobody's version
 
     MemoOverview overview(hereFolder());
@@ -440,7 +441,7 @@ void TestMemoOverview::versionsOfEveryMonthFromOneListing()
     QCOMPARE(memoVersionCounts(2019, 2, hereFolder()), (QMap<int, int>{{28, 1}}));
 
     // A version arriving is seen at the next call, through a listing of its own.
-    writeBytes(stemOfDay(2019, 2, 28) + u".conflict.dat"_s, "\"d\"\r\n");
+    MBP_REQUIRE(writeBytes(stemOfDay(2019, 2, 28) + u".conflict.dat"_s, "\"d\"\r\n"));
     QCOMPARE(overview.versionCounts(2019, 2), (QMap<int, int>{{28, 2}}));
 }
 

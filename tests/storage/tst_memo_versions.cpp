@@ -5,6 +5,8 @@
 #include "todo_file.h"
 
 #include "file_bytes.h"
+#include "require.h"
+#include "scratch_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +57,6 @@ class TestMemoVersions : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { startDir = QDir::currentPath(); }
     void init();
     void cleanup();
 
@@ -77,21 +78,18 @@ private Q_SLOTS:
     void missingFileWithoutEngineIsNotWaitedFor();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    QString startDir;
+    std::optional<ScratchFolder> scratch;
 };
 
 void TestMemoVersions::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir->isValid());
-    QVERIFY(QDir::setCurrent(dir->path()));
+    scratch.emplace();
+    QVERIFY(scratch->isReady());
 }
 
 void TestMemoVersions::cleanup()
 {
-    QDir::setCurrent(startDir);
-    dir.reset();
+    scratch.reset();
 }
 
 void TestMemoVersions::versionKind_data()
@@ -159,7 +157,7 @@ void TestMemoVersions::versionKind()
 void TestMemoVersions::everyKindIsFoundNewestFirst()
 {
     const QString s = stemOf(Day13);
-    writeBytes(Day13, StoredYotei);
+    MBP_REQUIRE(writeBytes(Day13, StoredYotei));
     const QStringList versions = {
         s + u".conflict.dat"_s,
         s + u".recovered.txt"_s,
@@ -172,17 +170,17 @@ void TestMemoVersions::everyKindIsFoundNewestFirst()
     };
     time_t when = 1'800'000'000;
     for (const QString &v : versions) {
-        writeBytes(v, StoredYotei);
+        MBP_REQUIRE(writeBytes(v, StoredYotei));
         setModified(v, when--); // the list above is newest first
     }
     // Not versions: another day's copy, the engine's temporary, a directory by a version's name,
     // the engine's folder marker and its kept old versions.
-    writeBytes(stemOf(MemoFolder::dayMemoName(2026, 12, 14)) + u".conflict.dat"_s, StoredYotei);
-    writeBytes(u".syncthing."_s + Day13 + u".tmp"_s, StoredYotei);
+    MBP_REQUIRE(writeBytes(stemOf(MemoFolder::dayMemoName(2026, 12, 14)) + u".conflict.dat"_s, StoredYotei));
+    MBP_REQUIRE(writeBytes(u".syncthing."_s + Day13 + u".tmp"_s, StoredYotei));
     QVERIFY(QDir().mkdir(s + u".conflict-2.dat"_s));
     QVERIFY(QDir().mkdir(u".stfolder"_s));
     QVERIFY(QDir().mkdir(u".stversions"_s));
-    writeBytes(u".stversions/"_s + s + u".conflict-3.dat"_s, StoredYotei);
+    MBP_REQUIRE(writeBytes(u".stversions/"_s + s + u".conflict-3.dat"_s, StoredYotei));
 
     const QList<MemoVersion> found = findVersions(Day13);
     QCOMPARE(namesOf(found), versions);
@@ -215,7 +213,7 @@ void TestMemoVersions::versionText()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QFETCH(bool, clean);
-    writeBytes(u"version"_s, bytes);
+    MBP_REQUIRE(writeBytes(u"version"_s, bytes));
     const VersionText read = readVersion({u"version"_s, VersionKind(kind), {}});
     QVERIFY(read.status.ok());
     QCOMPARE(read.text, text);
@@ -256,7 +254,7 @@ void TestMemoVersions::versionSize()
     if (!utf8)
         bytes += "\"\r\n";
     QCOMPARE(bytes.size(), size);
-    writeBytes(u"version"_s, bytes);
+    MBP_REQUIRE(writeBytes(u"version"_s, bytes));
     const VersionText read = readVersion({u"version"_s, VersionKind(kind), {}});
     QCOMPARE(read.status.ok(), readable);
     if (readable) {
@@ -274,8 +272,8 @@ void TestMemoVersions::removedVersionGoesToTheTrash()
     QVERIFY(QDir().mkdir(u"home"_s));
     QDir home(u"home"_s);
     const QString copy = stemOf(Day13) + u".conflict.dat"_s;
-    writeBytes(Day13, StoredYotei);
-    writeBytes(copy, "\"old\"\r\n");
+    MBP_REQUIRE(writeBytes(Day13, StoredYotei));
+    MBP_REQUIRE(writeBytes(copy, "\"old\"\r\n"));
 
     const FileStatus moved =
         moveVersionToTrash(findVersions(Day13).value(0),
@@ -305,7 +303,7 @@ void TestMemoVersions::onlyARegularFileGoesToTheTrash()
     QDir home(u"home"_s);
     const QString copy = stemOf(Day13) + u".conflict.dat"_s;
     const QByteArray path = QFile::encodeName(copy);
-    writeBytes(u"elsewhere.dat"_s, "\"old\"\r\n");
+    MBP_REQUIRE(writeBytes(u"elsewhere.dat"_s, "\"old\"\r\n"));
     if (kind == u"link"_s)
         QCOMPARE(symlink("elsewhere.dat", path.constData()), 0);
     else if (kind == u"dangling"_s)
@@ -331,15 +329,15 @@ void TestMemoVersions::onlyARegularFileGoesToTheTrash()
 void TestMemoVersions::overviewCountsEachDaysVersions()
 {
     auto stem = [](int d) { return stemOf(MemoFolder::dayMemoName(2026, 12, d)); };
-    writeBytes(stem(1) + u".conflict.dat"_s, StoredYotei);
-    writeBytes(stem(1) + u".sync-conflict-20261213-101530-ABCDEF7.dat"_s, StoredYotei);
-    writeBytes(stem(13) + u".recovered.txt"_s, "a");
-    writeBytes(stem(13) + u" (conflicted copy 2026-12-13 101530).dat"_s, StoredYotei);
-    writeBytes(stem(13) + u" (Hanako's conflicted copy 2026-12-13).dat"_s, StoredYotei);
-    writeBytes(stem(31) + u".conflict-2.dat"_s, StoredYotei);
+    MBP_REQUIRE(writeBytes(stem(1) + u".conflict.dat"_s, StoredYotei));
+    MBP_REQUIRE(writeBytes(stem(1) + u".sync-conflict-20261213-101530-ABCDEF7.dat"_s, StoredYotei));
+    MBP_REQUIRE(writeBytes(stem(13) + u".recovered.txt"_s, "a"));
+    MBP_REQUIRE(writeBytes(stem(13) + u" (conflicted copy 2026-12-13 101530).dat"_s, StoredYotei));
+    MBP_REQUIRE(writeBytes(stem(13) + u" (Hanako's conflicted copy 2026-12-13).dat"_s, StoredYotei));
+    MBP_REQUIRE(writeBytes(stem(31) + u".conflict-2.dat"_s, StoredYotei));
     // Another month's copy and the engine's temporary count for nobody.
-    writeBytes(stemOf(MemoFolder::dayMemoName(2026, 11, 13)) + u".conflict.dat"_s, StoredYotei);
-    writeBytes(u".syncthing."_s + MemoFolder::dayMemoName(2026, 12, 2) + u".tmp"_s, StoredYotei);
+    MBP_REQUIRE(writeBytes(stemOf(MemoFolder::dayMemoName(2026, 11, 13)) + u".conflict.dat"_s, StoredYotei));
+    MBP_REQUIRE(writeBytes(u".syncthing."_s + MemoFolder::dayMemoName(2026, 12, 2) + u".tmp"_s, StoredYotei));
     const QMap<int, int> expected{{1, 2}, {13, 3}, {31, 1}};
     QCOMPARE(memoVersionCounts(2026, 12, hereFolder()), expected);
     MemoOverview overview(hereFolder());
@@ -362,8 +360,8 @@ void TestMemoVersions::versionArrivingByRenameIsSeen()
     // Written outside the folder, on the same file system, so that only the renames happen in it.
     QTemporaryDir elsewhere;
     QVERIFY(elsewhere.isValid());
-    writeBytes(elsewhere.filePath(u"a"_s), StoredYotei);
-    writeBytes(elsewhere.filePath(u"b"_s), StoredYotei);
+    MBP_REQUIRE(writeBytes(elsewhere.filePath(u"a"_s), StoredYotei));
+    MBP_REQUIRE(writeBytes(elsewhere.filePath(u"b"_s), StoredYotei));
     QCOMPARE(folder.changeCount(), before);
     QVERIFY(QFile::rename(elsewhere.filePath(u"a"_s), stemOf(Day13) + u".sync-conflict-20261213-101530-ABCDEF7.dat"_s));
     QVERIFY(QFile::rename(elsewhere.filePath(u"b"_s), Day13));
@@ -410,8 +408,8 @@ void TestMemoVersions::engineReplacementIsNoDeletion()
     };
     auto check = [&](auto &file) {
         // Loading in the gap.
-        writeBytes(name, before);
-        writeBytes(temporary, arriving);
+        MBP_REQUIRE(writeBytes(name, before));
+        MBP_REQUIRE(writeBytes(temporary, arriving));
         std::atomic<bool> gapOpen = false;
         std::thread engine = replaceLikeTheEngine(gapOpen);
         while (!gapOpen)
@@ -422,7 +420,7 @@ void TestMemoVersions::engineReplacementIsNoDeletion()
 
         // Saving, after the user said to go ahead, in the gap: the engine's text is kept as a
         // conflict copy and the window's text is the memo.
-        writeBytes(temporary, before);
+        MBP_REQUIRE(writeBytes(temporary, before));
         gapOpen = false;
         engine = replaceLikeTheEngine(gapOpen);
         while (!gapOpen)
@@ -462,7 +460,7 @@ void TestMemoVersions::missingFileWithoutEngineIsNotWaitedFor()
 {
     QFETCH(bool, staleTemporary);
     if (staleTemporary) {
-        writeBytes(u".syncthing."_s + Day13 + u".tmp"_s, "\"half");
+        MBP_REQUIRE(writeBytes(u".syncthing."_s + Day13 + u".tmp"_s, "\"half"));
         // Its change time cannot be set back, so it is let grow old.
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     }
@@ -470,7 +468,7 @@ void TestMemoVersions::missingFileWithoutEngineIsNotWaitedFor()
     QVERIFY(!waitForReplacementBySyncEngine(Day13));
     // A second would be the wait for an engine.
     QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500));
-    writeBytes(Day13, StoredYotei);
+    MBP_REQUIRE(writeBytes(Day13, StoredYotei));
     QVERIFY(waitForReplacementBySyncEngine(Day13));
 }
 

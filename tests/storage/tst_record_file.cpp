@@ -66,8 +66,8 @@ private Q_SLOTS:
     void itemsWithoutWrittenForm_data();
     void itemsWithoutWrittenForm();
     void directoryInTheWay();
-    void fullDiskKeepsEarlierFile_data();
-    void fullDiskKeepsEarlierFile();
+    void fileSizeLimitKeepsEarlierFile_data();
+    void fileSizeLimitKeepsEarlierFile();
 
 private:
     std::optional<ScratchFolder> scratch;
@@ -310,7 +310,7 @@ void TestRecordFile::directoryInTheWay()
              QStringList{u"todo.dat"_s});
 }
 
-void TestRecordFile::fullDiskKeepsEarlierFile_data()
+void TestRecordFile::fileSizeLimitKeepsEarlierFile_data()
 {
     QTest::addColumn<qsizetype>("memoSize");
 
@@ -319,7 +319,7 @@ void TestRecordFile::fullDiskKeepsEarlierFile_data()
     QTest::newRow("far over the limit") << qsizetype(100000);
 }
 
-void TestRecordFile::fullDiskKeepsEarlierFile()
+void TestRecordFile::fileSizeLimitKeepsEarlierFile()
 {
     QFETCH(qsizetype, memoSize);
 

@@ -1,6 +1,7 @@
 #include "stored_file.h"
 
 #include "file_bytes.h"
+#include "require.h"
 #include "injected_faults.h"
 #include "scratch_folder.h"
 
@@ -99,9 +100,9 @@ void TestStoredFile::readsOnlyRegularFiles()
     const QByteArray bytes("#2005-07-02#,\"memo\"\r\n");
     int listening = -1;
     if (kind == u"file"_s) {
-        writeBytes(name, bytes);
+        MBP_REQUIRE(writeBytes(name, bytes));
     } else if (kind == u"link"_s) {
-        writeBytes(u"elsewhere.dat"_s, bytes);
+        MBP_REQUIRE(writeBytes(u"elsewhere.dat"_s, bytes));
         QVERIFY(QFile::link(u"elsewhere.dat"_s, name));
     } else if (kind == u"fifo"_s) {
         QCOMPARE(mkfifo("todo.dat", 0600), 0);
@@ -158,7 +159,7 @@ void TestStoredFile::replaceLeavesOtherKindsAlone()
 void TestStoredFile::replaceFollowsALinkAndKeepsPermissions()
 {
     QVERIFY(QDir().mkdir(u"sync"_s));
-    writeBytes(u"sync/todo.dat"_s, "old");
+    MBP_REQUIRE(writeBytes(u"sync/todo.dat"_s, "old"));
     const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
     QVERIFY(QFile::setPermissions(u"sync/todo.dat"_s, shared));
     QVERIFY(QFile::link(u"sync/todo.dat"_s, u"todo.dat"_s));
@@ -189,7 +190,7 @@ void TestStoredFile::everyModeBitIsKept_data()
 void TestStoredFile::everyModeBitIsKept()
 {
     QFETCH(int, mode);
-    writeBytes(u"memo.dat"_s, "old");
+    MBP_REQUIRE(writeBytes(u"memo.dat"_s, "old"));
     QCOMPARE(chmod("memo.dat", mode_t(mode)), 0);
     struct stat st;
     QCOMPARE(stat("memo.dat", &st), 0);
@@ -203,7 +204,7 @@ void TestStoredFile::everyModeBitIsKept()
 
 void TestStoredFile::failedSyncIsAFailedSave()
 {
-    writeBytes(u"memo.dat"_s, "\"old\"\r\n");
+    MBP_REQUIRE(writeBytes(u"memo.dat"_s, "\"old\"\r\n"));
     failNextSync = true;
     const StoreStatus status = replaceStoredFile(u"memo.dat"_s, "\"new\"\r\n");
     QVERIFY(!failNextSync); // the save did sync
@@ -217,7 +218,7 @@ void TestStoredFile::failedSyncIsAFailedSave()
 // caller that took it for a failed save would think its own text a change made elsewhere.
 void TestStoredFile::failedFolderSyncIsStoredNotYetDurable()
 {
-    writeBytes(u"memo.dat"_s, "\"old\"\r\n");
+    MBP_REQUIRE(writeBytes(u"memo.dat"_s, "\"old\"\r\n"));
     failNextDirectorySync = true;
     const StoreStatus status = replaceStoredFile(u"memo.dat"_s, "\"new\"\r\n");
     QVERIFY(!failNextDirectorySync); // the folder was synced
@@ -253,7 +254,7 @@ void TestStoredFile::linksStayLinks()
     QFETCH(int, error);
 
     QVERIFY(QDir().mkdir(u"sync"_s));
-    writeBytes(u"sync/todo.dat"_s, "old");
+    MBP_REQUIRE(writeBytes(u"sync/todo.dat"_s, "old"));
     QVERIFY(QFile::link(u"sync/far.dat"_s, u"hop.dat"_s));
     QCOMPARE(symlink("near.dat", "sync/hop.dat"), 0); // sync/near.dat, not ./near.dat
     QVERIFY(QFile::link(u"loop.dat"_s, u"loop.dat"_s) || symlink("loop.dat", "loop.dat") == 0);
@@ -274,7 +275,7 @@ void TestStoredFile::ownerAndGroupAreKept()
 {
     if (geteuid() != 0)
         QSKIP("giving a file to another user needs root");
-    writeBytes(u"memo.dat"_s, "old");
+    MBP_REQUIRE(writeBytes(u"memo.dat"_s, "old"));
     QCOMPARE(chown("memo.dat", 65534, 65534), 0);
     QCOMPARE(chmod("memo.dat", 0600), 0);
     QVERIFY(replaceStoredFile(u"memo.dat"_s, "new").ok());
@@ -289,7 +290,7 @@ void TestStoredFile::ownerAndGroupAreKept()
 // The rename would pass over a read-only file's mode, root or not.
 void TestStoredFile::fileNobodyMayWriteIsLeftAlone()
 {
-    writeBytes(u"memo.dat"_s, "old");
+    MBP_REQUIRE(writeBytes(u"memo.dat"_s, "old"));
     QCOMPARE(chmod("memo.dat", 0444), 0);
     QVERIFY(!mayReplace(u"memo.dat"_s));
     QCOMPARE(replaceStoredFile(u"memo.dat"_s, "new").error, FileError::NoPermission);
@@ -336,7 +337,7 @@ void TestStoredFile::replacementKeepsAVersionItDidNotSee()
     QFETCH(QByteArray, keptAside);
 
     if (there != "-")
-        writeBytes(u"memo.dat"_s, there);
+        MBP_REQUIRE(writeBytes(u"memo.dat"_s, there));
     const SeenVersion seenVersion{seen != "-", seen == "-" ? QByteArray() : seen};
     cannotSwap = folder == u"no swap"_s;
     refuseNewNames = folder == u"no new names"_s;
@@ -409,7 +410,7 @@ void TestStoredFile::staleTemporariesAreRemoved()
                                u"todo.dat.saving-a1B2c3"_s, u"notes.txt"_s};
     // clang-format on
     for (const QString &name : stale + kept)
-        writeBytes(name, "x");
+        MBP_REQUIRE(writeBytes(name, "x"));
     // A directory by a temporary's name is nobody's leftover.
     QVERIFY(QDir().mkdir(u".todo.dat.saving-d1R2e3"_s));
     removeStaleTemporaries(u"."_s);
@@ -422,8 +423,8 @@ void TestStoredFile::staleTemporariesAreRemoved()
 
     // Saving a file also clears what an earlier save of it left behind, and only that: another
     // file's temporary may be a save under way.
-    writeBytes(u".todo.dat.saving-q7W8e9"_s, "x");
-    writeBytes(u".notes.dat.saving-r4T5y6"_s, "x");
+    MBP_REQUIRE(writeBytes(u".todo.dat.saving-q7W8e9"_s, "x"));
+    MBP_REQUIRE(writeBytes(u".notes.dat.saving-r4T5y6"_s, "x"));
     QVERIFY(replaceStoredFile(u"todo.dat"_s, "y").ok());
     QVERIFY(!QFile::exists(u".todo.dat.saving-q7W8e9"_s));
     QVERIFY(QFile::exists(u".notes.dat.saving-r4T5y6"_s));
@@ -432,7 +433,7 @@ void TestStoredFile::staleTemporariesAreRemoved()
 void TestStoredFile::siblingNamesNeverTakeAnExistingName()
 {
     QCOMPARE(unusedSiblingName(u"todo.dat"_s, u"conflict"_s), u"todo.conflict.dat"_s);
-    writeBytes(u"todo.conflict.dat"_s, "x");
+    MBP_REQUIRE(writeBytes(u"todo.conflict.dat"_s, "x"));
     QCOMPARE(unusedSiblingName(u"todo.dat"_s, u"conflict"_s), u"todo.conflict-2.dat"_s);
     QCOMPARE(unusedSiblingName(u" 2005年 7月 12日の予定.dat"_s, u"recovered"_s, u"txt"_s),
              u" 2005年 7月 12日の予定.recovered.txt"_s);
