@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ReadResult asValues = RecordFile::readRecordFrom(bytes, valueTargets);
     const ReadResult asTexts = RecordFile::readRecordFrom(bytes, textTargets);
     check(asValues.fieldsRead == asTexts.fieldsRead, "field counts differ between target kinds");
-    check(asValues.ok == (asValues.fieldsRead == Fields), "ok does not match the fields read");
+    check(asValues.ok() == (asValues.fieldsRead == Fields), "ok does not match the fields read");
 
     // A text field and an any-kind field of the same bytes agree whenever the value is a text.
     for (int i = 0; i < asValues.fieldsRead; ++i) {
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < asTexts.fieldsRead; ++i)
         againTargets.append(&again[i]);
     const ReadResult reread = RecordFile::readRecordFrom(written.bytes, againTargets);
-    check(reread.ok && reread.decodedCleanly, "rewritten file did not read back");
+    check(reread.ok() && reread.decodedCleanly, "rewritten file did not read back");
     for (int i = 0; i < asTexts.fieldsRead; ++i)
         check(again[i] == texts[i], "text changed through a write and a read");
     return 0;

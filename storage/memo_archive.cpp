@@ -34,7 +34,7 @@ std::optional<UnreadMemo> problemOf(const QString &fileName, const ReadResult &r
 {
     if (result.fileError != FileError::None && result.fileError != FileError::Missing)
         return UnreadMemo{fileName, result.error};
-    if (result.ok && !result.decodedCleanly)
+    if (result.ok() && !result.decodedCleanly)
         return UnreadMemo{fileName, QStringLiteral("holds bytes that are not Shift_JIS")};
     return std::nullopt;
 }
@@ -43,7 +43,7 @@ std::optional<UnreadMemo> problemOf(const QString &fileName, const ReadResult &r
 // end and blanks.
 bool holdsMoreFields(const ReadResult &result)
 {
-    if (!result.ok || result.fieldEnds.isEmpty())
+    if (!result.ok() || result.fieldEnds.isEmpty())
         return false;
     const QByteArrayView rest = QByteArrayView(result.bytes).sliced(result.fieldEnds.last());
     return std::any_of(rest.begin(), rest.end(),
@@ -80,7 +80,7 @@ MemoArchive readMemoArchive(const MemoFolder &folder, QDate from, QDate to, bool
         const ReadResult result = RecordFile::readRecord(path, {&stored});
         if (const auto problem = problemOf(fileName, result))
             archive.unread.append(*problem);
-        if (result.ok && holdsText(stored)) {
+        if (result.ok() && holdsText(stored)) {
             archive.days.append({day, MemoFile::fromStored(stored), fileName, modifiedTime(path)});
             notePartlyShown(fileName, result);
         }
@@ -95,7 +95,7 @@ MemoArchive readMemoArchive(const MemoFolder &folder, QDate from, QDate to, bool
             archive.unread.append(*problem);
         if (const QDate *date = std::get_if<QDate>(&lastClosed))
             archive.todoLastClosed = *date;
-        if (result.ok && holdsText(stored)) {
+        if (result.ok() && holdsText(stored)) {
             archive.todo = ArchivedMemo{QDate(), MemoFile::fromStored(stored), fileName, modifiedTime(path)};
             notePartlyShown(fileName, result);
         }

@@ -67,7 +67,7 @@ QString readFirstLine(const QString &fileName)
         return QString();
     const QByteArray &head = read.bytes;
     QString memo;
-    if (!RecordFile::readRecordFrom(head, {&memo}).ok)
+    if (!RecordFile::readRecordFrom(head, {&memo}).ok())
         return QString();
     return firstLineOf(memo, head.size() == HeadBytes);
 }

@@ -21,7 +21,7 @@ NotifiedDayFile::NotifiedDayFile(const QString &stateFolder, const QString &cale
 QDate NotifiedDayFile::load() const
 {
     RecordValue day;
-    if (!RecordFile::readRecord(m_path, {&day}).ok)
+    if (!RecordFile::readRecord(m_path, {&day}).ok())
         return QDate();
     const QDate *date = std::get_if<QDate>(&day);
     return date ? *date : QDate();

@@ -293,7 +293,7 @@ ReadResult RecordFile::readRecordFrom(const QByteArray &line, const QList<Record
         ++result.fieldsRead;
         result.fieldEnds.append(scanner.position());
     }
-    result.ok = true;
+    result.complete = true;
     return result;
 }
 

@@ -37,13 +37,14 @@ struct WriteResult {
 };
 
 struct ReadResult {
-    bool ok = false;                       // every target got its field
+    bool complete = false;                 // every target got its field
     bool decodedCleanly = true;            // false when some bytes were not valid code page 932
     int fieldsRead = 0;                    // how many targets, from the first, got a field
     FileError fileError = FileError::None; // why the file could not be read, if it could not
     QString error;                         // the same in words, for a reader to name on stderr
     QByteArray bytes;                      // the whole file as it was read
     QList<qsizetype> fieldEnds; // for each field read, where the bytes after its delimiter begin
+    bool ok() const { return complete; }
 };
 
 // The line is stored in Windows code page 932. File names are Qt's: UTF-8 on Linux.

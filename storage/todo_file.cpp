@@ -27,7 +27,7 @@ std::optional<TodoFile::Contents> TodoFile::load()
     RecordValue date;
     QString stored;
     const ReadResult result = read({&date, &stored});
-    if (!result.ok) {
+    if (!result.ok()) {
         // The window keeps its design contents. A file that holds just a date loses nothing
         // when its closing writes a complete line; anything else it held would be lost.
         const QDate *lastClosed = std::get_if<QDate>(&date);

@@ -148,7 +148,7 @@ void TestRecordFile::writeFixtures()
     for (RecordValue &value : values)
         targets.append(&value);
     const ReadResult read = RecordFile::readRecord(fileName, targets);
-    QVERIFY(read.ok);
+    QVERIFY(read.ok());
     QVERIFY(read.decodedCleanly);
     for (qsizetype i = 0; i < items.size(); ++i)
         QCOMPARE(describe(values[i]), describe(readBackAs(items[i])));
@@ -229,7 +229,7 @@ void TestRecordFile::readCases()
     }
 
     const ReadResult read = RecordFile::readRecord(fileName, targets);
-    QCOMPARE(read.ok, ok);
+    QCOMPARE(read.ok(), ok);
     QVERIFY(read.decodedCleanly);
     QCOMPARE(QFile::exists(fileName), exists);
 
@@ -245,7 +245,7 @@ void TestRecordFile::invalidBytesAreReportedNotFatal()
     MBP_REQUIRE(writeBytes(u"memo.dat"_s, QByteArray::fromHex("22 93FA FF 81 22 0D0A")));
     QString text;
     const ReadResult read = RecordFile::readRecord(u"memo.dat"_s, {&text});
-    QVERIFY(read.ok);
+    QVERIFY(read.ok());
     QVERIFY(!read.decodedCleanly);
     QCOMPARE(text, u"日\uFFFD\uFFFD"_s);
 }
