@@ -4,6 +4,21 @@
 
 #include <QHash>
 
+// dtl includes <iostream> for printing helpers this program never calls, and every file that
+// includes <iostream> sets up the standard streams when the program starts: a third of a
+// megabyte of the C++ library paged in before the calendar's first paint. Their declarations
+// are all dtl needs (default arguments of those helpers), so the header is kept out.
+#include <istream>
+#include <ostream>
+#ifndef _GLIBCXX_IOSTREAM
+#define _GLIBCXX_IOSTREAM 1
+namespace std {
+extern istream cin;
+extern ostream cout;
+extern ostream cerr;
+extern ostream clog;
+} // namespace std
+#endif
 #include <dtl/dtl.hpp>
 
 #include <vector>
