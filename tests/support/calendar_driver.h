@@ -4,12 +4,17 @@
 #include "day_cell_widget.h"
 #include "require.h"
 #include "fake_timers.h"
+#include "scratch_folder.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QColor>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -161,4 +166,102 @@ struct CalendarDriver {
     QDate now;
     mbp::MemoFolder folder; // the working directory, as the program is started in it
     mbp::Main window;
+};
+
+// One step of navigation_data; empty when done, else what went wrong.
+inline QString perform(CalendarDriver &c, const QString &step)
+{
+    const QStringList words = step.split(u' ');
+    const QString &how = words.at(0);
+    if (how == QStringLiteral("click")) {
+        auto *button = c.window.findChild<QPushButton *>(words.at(1));
+        if (!button)
+            return QStringLiteral("no such button");
+        QTest::mouseClick(button, Qt::LeftButton);
+        return QString();
+    }
+    if (how == QStringLiteral("key")) {
+        const QKeySequence keys = QKeySequence::fromString(words.at(1), QKeySequence::PortableText);
+        if (keys.count() != 1 || keys[0].key() == Qt::Key_unknown)
+            return QStringLiteral("no such key");
+        QTest::keyClick(c.window.windowHandle(), keys[0].key(), keys[0].keyboardModifiers());
+        return QString();
+    }
+    if (how == QStringLiteral("wheel")) {
+        auto *target = c.window.findChild<QWidget *>(words.at(1));
+        if (!target)
+            return QStringLiteral("no such widget");
+        // As a wheel from the window system goes: to the widget under the pointer, then on to
+        // its parents until one takes it. (QTest has no wheel, and a wheel event sent by hand
+        // stops at its first receiver.)
+        QPointF at = QRectF(target->rect()).center();
+        for (QWidget *w = target; w; w = w->parentWidget()) {
+            QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, words.at(2).toInt()),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w, &event);
+            if (event.isAccepted() || w->isWindow())
+                break;
+            at = w->mapToParent(at);
+        }
+        return QString();
+    }
+    if (how == QStringLiteral("say")) {
+        QPushButton *found = nullptr;
+        const QList<QPushButton *> buttons = c.window.findChildren<QPushButton *>();
+        for (QPushButton *b : buttons) {
+            if (QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name) != words.at(1))
+                continue;
+            if (found)
+                return QStringLiteral("two buttons by the same name");
+            found = b;
+        }
+        if (!found)
+            return QStringLiteral("no button by that name");
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(found);
+        if (button->role() != QAccessible::Button || !button->actionInterface())
+            return QStringLiteral("not spoken as a button that can be pressed");
+        // The press is shown for a moment before the click.
+        QSignalSpy clicked(found, &QPushButton::clicked);
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        if (clicked.isEmpty() && !clicked.wait(5000))
+            return QStringLiteral("the press never clicked");
+        return QString();
+    }
+    return QStringLiteral("unknown step");
+}
+
+// The colours the calendar draws its days in.
+namespace drawn {
+inline const QColor black(0, 0, 0), blue(0, 0, 255), red(255, 0, 0), green(0, 255, 0);
+} // namespace drawn
+
+// What a calendar window test starts from: a fresh scratch folder made the working directory,
+// as the program is started in its calendar folder, and a calendar the test may close and
+// start again there. Memo windows the test opened are closed at its end: they would keep the
+// program from ending with the calendar.
+struct CalendarFixture {
+    std::optional<ScratchFolder> scratch;
+    std::unique_ptr<CalendarDriver> driver;
+
+    bool begin()
+    {
+        scratch.emplace();
+        return QTest::qVerify(scratch->isReady(), "scratch->isReady()", "no scratch folder",
+                              __FILE__, __LINE__);
+    }
+    mbp::Main *start(QDate day)
+    {
+        driver.reset(); // the window before closes first, as it would at the end of a run
+        driver = std::make_unique<CalendarDriver>(day);
+        return &driver->window;
+    }
+    void end()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget *w : windows)
+            if (w->inherits("mbp::MemoWindow"))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        driver.reset();
+    }
 };
