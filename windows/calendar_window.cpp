@@ -1,15 +1,14 @@
 #include "calendar_window.h"
 
-#include "daily_memo.h"
 #include "calendar_accessible.h"
 #include "day_cell_widget.h"
+#include "memo_windows.h"
 #include "day_texts.h"
 #include "displayed_month.h"
 #include "fonts.h"
 #include "month_grid.h"
 #include "month_navigation.h"
 #include "screen_fit.h"
-#include "todo_memo.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -40,14 +39,6 @@ QColor toColour(CellColour colour)
     return QColor::fromRgb(rgbOf(colour));
 }
 
-// Shows a window, or brings it to the front where it shows already.
-void bringUp(QWidget *window)
-{
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 } // namespace
 
 Main::Main(Clock today, MemoFolder &folder, SaveAsker ask, QWidget *parent)
@@ -55,7 +46,8 @@ Main::Main(Clock today, MemoFolder &folder, SaveAsker ask, QWidget *parent)
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_today(std::move(today)), m_folder(folder), m_ask(std::move(ask)), m_positionFile(folder),
       m_memos(folder),
-      m_dayTurn(new DayTurnWatch([] { return QDateTime::currentDateTime(); }, this))
+      m_dayTurn(new DayTurnWatch([] { return QDateTime::currentDateTime(); }, this)),
+      m_memoWindows(new MemoWindows(m_today, folder, m_ask, this))
 {
     // A tool window (small title bar, close button only), but one that still counts as a main
     // window: Qt leaves tool windows out when it looks for the last window, and closing the
@@ -138,6 +130,8 @@ Main::Main(Clock today, MemoFolder &folder, SaveAsker ask, QWidget *parent)
     }
 
     connect(m_dayTurn, &DayTurnWatch::timeToLook, this, &Main::checkToday);
+    // The day's mark and tooltip follow the memo as soon as it is stored.
+    connect(m_memoWindows, &MemoWindows::saved, this, &Main::redraw);
 }
 
 void Main::Form_Load()
@@ -167,10 +161,7 @@ void Main::followFolderChanges()
 {
     connect(&m_folder, &MemoFolder::changed, this, [this] {
         redraw();
-        for (MemoWindow *memo : {static_cast<MemoWindow *>(m_dailyMemo.data()),
-                                 static_cast<MemoWindow *>(m_todo.data())})
-            if (memo)
-                memo->recountVersions();
+        m_memoWindows->recountVersions();
     });
     m_folder.followChanges();
 }
@@ -221,22 +212,22 @@ void Main::Form_Unload()
         qWarning("mossbirchpad: window position not saved: %s", qPrintable(error));
 }
 
+void Main::setMemoTimers(TimerSource *timers)
+{
+    m_memoWindows->setTimers(timers);
+}
+
 void Main::setStateFolder(const QString &stateFolder)
 {
-    m_journal = MemoJournal(stateFolder, m_folder.path());
-    m_memos.setJournalFolder(m_journal.folder());
+    const MemoJournal journal(stateFolder, m_folder.path());
+    m_memoWindows->setJournal(journal);
+    m_memos.setJournalFolder(journal.folder());
     redraw();
 }
 
 QStringList Main::saveForShutdown()
 {
-    QStringList report;
-    const QList<MemoWindow *> memos = {m_dailyMemo.data(), m_todo.data()};
-    for (MemoWindow *memo : memos) {
-        if (!memo)
-            continue;
-        report.append(memo->saveForShutdown());
-    }
+    const QStringList report = m_memoWindows->saveForShutdown();
     // Once closed, the calendar has saved its position already.
     if (isVisible())
         Form_Unload();
@@ -245,10 +236,10 @@ QStringList Main::saveForShutdown()
 
 void Main::bringToFront()
 {
-    QList<QWidget *> open = {m_todo.data(), m_dailyMemo.data()};
-    open.append(isVisible() ? this : nullptr);
+    QList<QWidget *> open = m_memoWindows->open();
+    open.append(this);
     for (QWidget *window : open) {
-        if (!window || !window->isVisible())
+        if (!window->isVisible())
             continue;
         window->showNormal(); // a minimised one too
         bringUp(window);
@@ -389,12 +380,7 @@ void Main::Command5_Click()
 
 void Main::Command6_Click()
 {
-    if (!m_todo) {
-        m_todo = new Todo(m_today, m_folder, m_ask, askReplaceWithMessageBox, m_journal,
-                          m_memoTimers);
-        m_todo->Form_Load();
-    }
-    bringUp(m_todo);
+    m_memoWindows->openTodo();
 }
 
 void Main::Text_dblclick(int n)
@@ -408,16 +394,7 @@ void Main::Text_dblclick(int n)
 
 void Main::openMemo(QDate day)
 {
-    if (!day.isValid())
-        return;
-    if (!m_dailyMemo) {
-        m_dailyMemo = new DailyMemo(m_folder, m_ask, askReplaceWithMessageBox, m_journal,
-                          m_memoTimers);
-        // The day's mark and tooltip follow the memo as soon as it is stored.
-        connect(m_dailyMemo, &MemoWindow::saved, this, &Main::redraw);
-    }
-    bringUp(m_dailyMemo);
-    m_dailyMemo->loadDay(day.year(), day.month(), day.day());
+    m_memoWindows->openDay(day);
 }
 
 } // namespace mbp

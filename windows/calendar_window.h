@@ -4,7 +4,6 @@
 #include "clock.h"
 #include "day_turn.h"
 #include "japanese_era.h"
-#include "memo_journal.h"
 #include "memo_overview.h"
 #include "navigation_input.h"
 #include "save_question.h"
@@ -12,7 +11,6 @@
 #include "window_position_file.h"
 
 #include <QDate>
-#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -22,9 +20,8 @@ class QPushButton;
 
 namespace mbp {
 
-class DailyMemo;
 class DayCellWidget;
-class Todo;
+class MemoWindows;
 
 // The calendar window. The displayed year and month live only in the title and in the hidden
 // label Label2; the buttons read them back from there.
@@ -61,7 +58,7 @@ public:
     // count as versions of their memos from now on. Set after the stored folder.
     void setStateFolder(const QString &stateFolder);
     // The timers the memo windows opened from now on wait on; nullptr: the event loop's.
-    void setMemoTimers(TimerSource *timers) { m_memoTimers = timers; }
+    void setMemoTimers(TimerSource *timers);
     // Comes to the front, as a second start in the same directory asks.
     void bringToFront();
     // Opens the memo of a day, as double-clicking its cell does, whatever month is shown.
@@ -116,11 +113,7 @@ private:
     bool m_versionsShown = false; // false until the start-up's second half
     WheelNotches m_wheel;
     DayTurnWatch *m_dayTurn;
-    // Top-level windows of their own: they outlive the calendar and save when they close.
-    QPointer<DailyMemo> m_dailyMemo;
-    QPointer<Todo> m_todo;
-    MemoJournal m_journal;
-    TimerSource *m_memoTimers = nullptr;
+    MemoWindows *m_memoWindows;
     QLabel *m_label1;
     QLabel *m_label2;
     std::array<DayCellWidget *, 42> m_cells{};
