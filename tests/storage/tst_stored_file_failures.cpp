@@ -185,7 +185,7 @@ void TestStoredFileFailures::staleTemporariesAreRemoved()
 {
     // clang-format off
     const QStringList stale = {u".todo.dat.saving-a1B2c3"_s, u". 2005年 7月 12日の予定.dat.saving-Zz9yY8"_s};
-    const QStringList kept  = {u"todo.dat"_s, u"todo.dat.backup"_s, u".todo.dat.saving-toolong"_s,
+    const QStringList kept  = {u"todo.dat"_s, u"todo.dat.backup"_s, u".todo.dat.saving-toolong"_s, u".todo.dat.saving-ab cd!"_s,
                                u"todo.dat.saving-a1B2c3"_s, u"notes.txt"_s};
     // clang-format on
     for (const QString &name : stale + kept)
