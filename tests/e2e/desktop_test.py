@@ -611,8 +611,14 @@ def memo_window(desktop, proc, calendar, day):
     # clicks, which then count as two single clicks: the double-click is sent again.
     attempts = 3
     for attempt in range(1, attempts + 1):
-        desktop.run("xdotool", "mousemove", "--sync", "--window", str(calendar), str(x), str(y),
-                    "click", "--repeat", "2", "--delay", "80", "1")
+        pointer = desktop.window(calendar).query_pointer()
+        if (pointer.win_x, pointer.win_y) == (x, y):
+            # Already there (the day opened again): mousemove --sync would wait up to 15 s for
+            # a move that never comes, longer than TIMEOUT on a busy machine.
+            desktop.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        else:
+            desktop.run("xdotool", "mousemove", "--sync", "--window", str(calendar), str(x),
+                        str(y), "click", "--repeat", "2", "--delay", "80", "1")
         try:
             memo = desktop.shown_window(proc, "the memo window",
                                         lambda wid: desktop.title(wid) == "Memo",
