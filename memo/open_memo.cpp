@@ -11,6 +11,8 @@ OpenMemo::OpenMemo(TimerSource &timers, MemoJournal journal, Text text)
       m_quietSave(timers.makeTimer(QuietSaveDelay, [this] { storeQuietly(); })),
       m_latestSave(timers.makeTimer(LatestSaveDelay, [this] { storeQuietly(); }))
 {
+    // A save over a file changed elsewhere keeps the other text as a version.
+    connect(this, &OpenMemo::saved, &m_versions, &OtherVersions::refresh);
 }
 
 OpenMemo::~OpenMemo() = default;
@@ -22,10 +24,13 @@ void OpenMemo::open(MemoFile *file, Store store)
     m_store = std::move(store);
     m_untold.reset();
     setUnstored(std::nullopt, false);
-    if (!m_file || m_file->loadError() != FileError::None)
-        return;
-    if (!m_journal.isSet())
-        return;
+    if (m_file && m_file->loadError() == FileError::None && m_journal.isSet())
+        takeUpJournals();
+    m_versions.follow(m_file, m_journal);
+}
+
+void OpenMemo::takeUpJournals()
+{
     if (const std::optional<QString> kept = m_journal.read(m_file->path())) {
         if (!m_file->isEdited(*kept))
             m_journal.remove(m_file->path()); // the file holds it
@@ -61,12 +66,15 @@ void OpenMemo::storedInFile()
     if (m_file)
         m_journal.remove(m_file->path());
     setUnstored(std::nullopt, false);
+    m_versions.setLiveJournal({});
 }
 
 void OpenMemo::keepInJournal(const QString &memo, const SaveProblem &problem)
 {
     const bool journaled = m_file && m_journal.write(m_file->path(), memo).ok();
     setUnstored(problem, journaled);
+    if (journaled)
+        m_versions.setLiveJournal(m_journal.pathFor(m_file->path()));
 }
 
 void OpenMemo::setUnstored(std::optional<SaveProblem> problem, bool journaled)
@@ -127,6 +135,7 @@ bool OpenMemo::settle(const Asker &ask)
             // The user's own choice: what the journal kept of this memo goes with it.
             m_journal.remove(m_file->path());
             setUnstored(std::nullopt, false);
+            m_versions.setLiveJournal({});
             return true;
         case SaveChoice::SaveAnyway:
             if (problem->canSaveAnyway()) {

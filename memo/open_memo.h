@@ -2,6 +2,7 @@
 
 #include "memo_file.h"
 #include "memo_journal.h"
+#include "other_versions.h"
 #include "save_choice.h"
 #include "timer_source.h"
 
@@ -47,6 +48,8 @@ public:
     void open(MemoFile *file, Store store);
     MemoFile *file() const { return m_file; }
     const MemoJournal &journal() const { return m_journal; }
+    // The memo's other versions; the journal that holds what is typed now is not one of them.
+    OtherVersions &versions() { return m_versions; }
 
     // The text was typed into (or changed as typing changes it).
     void edited();
@@ -82,11 +85,14 @@ Q_SIGNALS:
 private:
     void storeQuietly();
     void stopTimers();
+    // What the journal kept before: done with once the file holds it, else a version.
+    void takeUpJournals();
     void storedInFile();
     void keepInJournal(const QString &memo, const SaveProblem &problem);
     void setUnstored(std::optional<SaveProblem> problem, bool journaled);
 
     MemoJournal m_journal;
+    OtherVersions m_versions;
     Text m_text;
     MemoFile *m_file = nullptr;
     Store m_store;

@@ -134,7 +134,7 @@ void MemoWindow::takeUpLoaded()
     });
     if (m_viewer)
         m_viewer->close(); // its versions are another memo's
-    recountVersions();
+    showVersionCount();    // the read-only reason may have come or gone
 }
 
 void MemoWindow::showUnstored()
@@ -178,17 +178,22 @@ void MemoWindow::showVersionsAt(const QRect &geometry, Qt::Orientation orientati
     m_versionLine = new VersionLine(orientation, this);
     m_versionLine->setGeometry(geometry);
     connect(m_versionLine, &VersionLine::openRequested, this, &MemoWindow::openVersions);
-    connect(this, &MemoWindow::saved, this, &MemoWindow::recountVersions);
+    connect(&m_memo.versions(), &OtherVersions::changed, this, &MemoWindow::showVersionCount);
+    showVersionCount();
 }
 
 void MemoWindow::recountVersions()
 {
-    if (m_versionLine) {
-        const MemoFile *file = memoFile();
-        m_versionLine->recount(file ? file->path() : QString(), m_memo.journal().folder());
-        // A read-only memo's versions are shown beside the reason, so they can be looked at.
-        m_versionLine->shareRowWith(m_readOnlyReason);
-    }
+    m_memo.versions().refresh();
+}
+
+void MemoWindow::showVersionCount()
+{
+    if (!m_versionLine)
+        return;
+    m_versionLine->setCount(m_memo.versions().count());
+    // A read-only memo's versions are shown beside the reason, so they can be looked at.
+    m_versionLine->shareRowWith(m_readOnlyReason);
 }
 
 void MemoWindow::openVersions()
@@ -201,17 +206,10 @@ void MemoWindow::openVersions()
         m_viewer->activateWindow();
         return;
     }
-    auto *viewer =
-        new VersionViewer(file->path(), m_text1, this, m_askReplace,
-                          [this](const MemoVersion &version) -> std::optional<QString> {
-                              const MemoFile *shown = memoFile();
-                              return shown ? shown->commonBaseOf(version.fileName) : std::nullopt;
-                          },
-                          m_memo.journal().folder());
+    auto *viewer = new VersionViewer(m_memo.versions(), m_text1, this, m_askReplace);
     viewer->setWindowFlag(Qt::Window);
     connect(viewer, &VersionViewer::replaceRequested, this,
             [this](const QString &text) { takeIn(text, true); });
-    connect(viewer, &VersionViewer::versionsChanged, this, &MemoWindow::recountVersions);
     m_viewer = viewer;
     viewer->show();
 }

@@ -74,6 +74,7 @@ private:
     void chooseWrapping();
     void showUnstored();
 
+    void showVersionCount();
     void openVersions();
     void takeIn(const QString &text, bool replace);
 

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -78,9 +79,9 @@ VersionLine::VersionLine(Qt::Orientation orientation, QWidget *parent) : QWidget
     hide();
 }
 
-void VersionLine::recount(const QString &memoFileName, const QString &journalFolder)
+void VersionLine::setCount(int count)
 {
-    m_count = memoFileName.isEmpty() ? 0 : int(findVersions(memoFileName, journalFolder).size());
+    m_count = count;
     m_text->setText(QStringLiteral("別の版があります（%1 件）").arg(m_count));
     setVisible(m_count > 0);
 }
@@ -106,11 +107,9 @@ void VersionLine::shareRowWith(QWidget *reason)
                         m_reasonHome->height());
 }
 
-VersionViewer::VersionViewer(const QString &memoFileName, QPlainTextEdit *memo, QWidget *parent,
-                             ReplaceAsker askReplace, CommonBase commonBase,
-                             const QString &journalFolder)
-    : QDialog(parent), m_memoFileName(memoFileName), m_journalFolder(journalFolder), m_memo(memo),
-      m_askReplace(std::move(askReplace)), m_commonBase(std::move(commonBase))
+VersionViewer::VersionViewer(OtherVersions &versions, QPlainTextEdit *memo, QWidget *parent,
+                             ReplaceAsker askReplace)
+    : QDialog(parent), m_versions(&versions), m_memo(memo), m_askReplace(std::move(askReplace))
 {
     setObjectName(QStringLiteral("VersionViewer"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -173,31 +172,41 @@ VersionViewer::VersionViewer(const QString &memoFileName, QPlainTextEdit *memo, 
     });
     connect(m_trash, &QPushButton::clicked, this, &VersionViewer::moveToTrash);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(&versions, &OtherVersions::changed, this, &VersionViewer::reload);
     reload();
 }
 
+// Shows the model's list; the version shown stays shown while it is still there.
 void VersionViewer::reload()
 {
-    m_versions = findVersions(m_memoFileName, m_journalFolder);
+    const QList<MemoVersion> versions = m_versions ? m_versions->list() : QList<MemoVersion>();
+    const int before = m_list->currentRow();
+    const QString shownBefore =
+        before >= 0 && before < m_listed.size() ? m_listed.at(before) : QString();
+    m_listed.clear();
+    const QSignalBlocker quiet(m_list);
     m_list->clear();
-    for (const MemoVersion &v : m_versions)
+    int current = versions.isEmpty() ? -1 : 0;
+    for (const MemoVersion &v : versions) {
+        if (v.fileName == shownBefore)
+            current = int(m_listed.size());
+        m_listed.append(v.fileName);
         m_list->addItem(timeText(v.modified) + QStringLiteral("  ") + describeVersionKind(v.kind) +
                         (v.copiedBy ? QStringLiteral("（%1）").arg(describeVersionKind(*v.copiedBy))
                                     : QString()));
-    if (m_versions.isEmpty())
-        showVersion(-1);
-    else
-        m_list->setCurrentRow(0);
+    }
+    m_list->setCurrentRow(current);
+    showVersion(current);
 }
 
 void VersionViewer::showVersion(int row)
 {
-    const bool shown = row >= 0 && row < m_versions.size();
+    const bool shown = m_versions && row >= 0 && row < m_versions->count();
     m_shownText.reset();
     tell(QString());
     if (shown) {
-        const MemoVersion &v = m_versions.at(row);
-        const VersionText read = readVersion(v);
+        const MemoVersion &v = m_versions->list().at(row);
+        const VersionText read = m_versions->read(row);
         m_aboutFile = QStringLiteral("%1\n%2 に保存")
                           .arg(QFileInfo(v.fileName).fileName(), timeText(v.modified));
         if (read.status.ok()) {
@@ -279,10 +288,9 @@ void VersionViewer::showDiff()
 void VersionViewer::takeIn()
 {
     const int row = m_list->currentRow();
-    if (!m_shownText || !m_memo || m_memo->isReadOnly() || row < 0 || row >= m_versions.size())
+    if (!m_shownText || !m_memo || m_memo->isReadOnly() || !m_versions)
         return;
-    const std::optional<QString> base =
-        m_commonBase ? m_commonBase(m_versions.at(row)) : std::nullopt;
+    const std::optional<QString> base = m_versions->commonBase(row);
     const int conflicts = takeVersionInto(m_memo, *m_shownText, base);
     showDiff();
     if (conflicts > 0)
@@ -295,11 +303,11 @@ void VersionViewer::takeIn()
 void VersionViewer::moveToTrash()
 {
     const int row = m_list->currentRow();
-    if (row < 0 || row >= m_versions.size())
+    if (!m_versions || row < 0 || row >= m_versions->count())
         return;
+    // The model's changed() shows the list without it, before the outcome is told.
     const FileStatus moved =
-        moveVersionToTrash(m_versions.at(row), QDateTime::currentDateTime(), homeTrashFolder());
-    reload();
+        m_versions->moveToTrash(row, QDateTime::currentDateTime(), homeTrashFolder());
     if (moved.error == FileError::Missing)
         tell(QStringLiteral("その版はもうありませんでした。ほかで移されたか消されたようです。"));
     else if (moved.error == FileError::NotRegularFile)
@@ -307,7 +315,6 @@ void VersionViewer::moveToTrash()
     else if (!moved.ok())
         tell(QStringLiteral("ごみ箱に移せませんでした。ファイルはそのまま残っています。\n%1")
                  .arg(moved.systemText));
-    Q_EMIT versionsChanged();
 }
 
 void VersionViewer::tell(const QString &outcome)

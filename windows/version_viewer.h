@@ -1,6 +1,6 @@
 #pragma once
 
-#include "memo_versions.h"
+#include "other_versions.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -29,9 +29,8 @@ class VersionLine : public QWidget {
 public:
     explicit VersionLine(Qt::Orientation orientation, QWidget *parent);
 
-    // Counts the versions of the memo file memoFileName anew, with its journal in
-    // journalFolder; empty: no memo shown.
-    void recount(const QString &memoFileName, const QString &journalFolder = {});
+    // Shows how many other versions the memo has.
+    void setCount(int count);
     int count() const { return m_count; }
 
     // Where the line's place overlaps reason's (a read-only memo's reason), the two share it
@@ -52,9 +51,6 @@ private:
     std::optional<QRect> m_reasonHome;
 };
 
-// The text a version and the memo both grew from, when it is known; nothing otherwise.
-using CommonBase = std::function<std::optional<QString>(const MemoVersion &version)>;
-
 // The other versions of one memo, each with its file's time and shown line by line against
 // the memo box: a line only in the version begins with "+ ", one only in the memo with "- ".
 // One of them can be taken into the memo (its lines the memo lacks, see takeInLines), put in
@@ -62,16 +58,13 @@ using CommonBase = std::function<std::optional<QString>(const MemoVersion &versi
 class VersionViewer : public QDialog {
     Q_OBJECT
 public:
-    // memo: the memo box the versions are set against and taken into, unless it is read-only.
-    // journalFolder: where the memo's journals lie, each a version of it.
-    VersionViewer(const QString &memoFileName, QPlainTextEdit *memo, QWidget *parent,
-                  ReplaceAsker askReplace = askReplaceWithMessageBox, CommonBase commonBase = {},
-                  const QString &journalFolder = {});
+    // versions: the open memo's, which the viewer shows and follows. memo: the memo box the
+    // versions are set against and taken into, unless it is read-only.
+    VersionViewer(OtherVersions &versions, QPlainTextEdit *memo, QWidget *parent,
+                  ReplaceAsker askReplace = askReplaceWithMessageBox);
 
 Q_SIGNALS:
     void replaceRequested(const QString &text);
-    // A version went to the trash, or was gone already.
-    void versionsChanged();
 
 private:
     void reload();
@@ -81,13 +74,11 @@ private:
     void moveToTrash();
     void tell(const QString &outcome);
 
-    QString m_memoFileName;
-    QString m_journalFolder;
-    QPointer<QPlainTextEdit> m_memo; // the memo window's; it may go first while both close
+    QPointer<OtherVersions> m_versions; // the memo window's; it may go first while both close
+    QPointer<QPlainTextEdit> m_memo;
     ReplaceAsker m_askReplace;
-    CommonBase m_commonBase;
-    QList<MemoVersion> m_versions;
     std::optional<QString> m_shownText; // the version shown, when it could be read
+    QStringList m_listed; // the versions' file names, row by row, as the list shows them
     QString m_aboutFile;
     QTimer *m_memoTyped;
     QListWidget *m_list;

@@ -611,8 +611,14 @@ def memo_window(desktop, proc, calendar, day):
     # clicks, which then count as two single clicks: the double-click is sent again.
     attempts = 3
     for attempt in range(1, attempts + 1):
-        desktop.run("xdotool", "mousemove", "--sync", "--window", str(calendar), str(x), str(y),
-                    "click", "--repeat", "2", "--delay", "80", "1")
+        pointer = desktop.window(calendar).query_pointer()
+        if (pointer.win_x, pointer.win_y) == (x, y):
+            # Already there (the day opened again): mousemove --sync would wait up to 15 s for
+            # a move that never comes, longer than TIMEOUT on a busy machine.
+            desktop.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        else:
+            desktop.run("xdotool", "mousemove", "--sync", "--window", str(calendar), str(x),
+                        str(y), "click", "--repeat", "2", "--delay", "80", "1")
         try:
             memo = desktop.shown_window(proc, "the memo window",
                                         lambda wid: desktop.title(wid) == "Memo",
@@ -696,6 +702,15 @@ def check_unstorable_memo_kept(desktop, work, day):
           f"the journal holds {kept!r}")
 
 
+def check_memo_file_before_the_emoji(work, day):
+    """The memo file holds nothing of the emoji and nothing typed after it: at most "party ",
+    which a quiet save stores when the emoji comes more than 2 s later (a busy machine)."""
+    path = memo_file(work, day)
+    if os.path.exists(path):
+        stored = read_bytes(path)
+        check(stored == b'"party "\r\n', f"the memo file holds {stored!r}")
+
+
 @case
 def terminate_ends_with_an_unstorable_memo(desktop, prefix, work):
     """A logout while the memo holds what Shift_JIS cannot store: the program ends within 5 s
@@ -710,10 +725,11 @@ def terminate_ends_with_an_unstorable_memo(desktop, prefix, work):
     proc.terminate()
     proc.terminate()
     wait_exit_within(proc, 5, "SIGTERM with an emoji in the memo")
-    others = sorted(set(os.listdir(work)) - {"mossbirchpad.ini"})
+    others = sorted(set(os.listdir(work))
+                    - {"mossbirchpad.ini", os.path.basename(memo_file(work, day))})
     check(others == [], f"the calendar folder holds {others}: nothing is kept there")
     check_unstorable_memo_kept(desktop, work, day)
-    check(not os.path.exists(memo_file(work, day)), "the memo file was written with '?' in it")
+    check_memo_file_before_the_emoji(work, day)
 
 
 @case

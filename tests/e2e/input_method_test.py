@@ -24,8 +24,6 @@ from desktop_test import check, read_bytes, wait_for  # noqa: E402
 CASES, case = dt.case_registry()
 
 USER = "nobody"
-# The memo box of the day memo window, in its client area; see windows/daily_memo.cpp.
-MEMO_BOX = (47, 50, 311, 170)
 
 
 def as_user():
@@ -36,6 +34,7 @@ class InputMethod:
     """A session bus and fcitx5 with mozc for the user, on the desktop's X server."""
 
     def __init__(self, desktop, folder):
+        self.desktop = desktop
         self.env = dict(desktop.env)
         for name in ("XMODIFIERS", "QT_IM_MODULE", "GTK_IM_MODULE", "DBUS_SESSION_BUS_ADDRESS"):
             self.env.pop(name, None)
@@ -73,6 +72,15 @@ class InputMethod:
         self.spawn("fcitx5", as_user() + ["fcitx5", "--disable=wayland,notificationitem,xim"])
         # Asked before it owns its name, the bus would start another fcitx5 of its own.
         wait_for("fcitx5 on the session bus", self.fcitx_on_bus)
+        # What fcitx5 tells the program to show as the composition, as the bus carries it.
+        self.preedit_file = os.path.join(self.log_folder, "preedit.txt")
+        with open(self.preedit_file, "wb") as out:
+            self.processes.append(subprocess.Popen(
+                as_user() + ["dbus-monitor", "--session",
+                             "type='signal',interface='org.fcitx.Fcitx.InputContext1',"
+                             "member='UpdateFormattedPreedit'"],
+                env=self.env, stdout=out, stderr=subprocess.DEVNULL))
+        wait_for("the bus monitor to start", lambda: os.path.getsize(self.preedit_file) > 0)
 
     def spawn(self, name, command):
         """Starts command; what it says goes to NAME.log beside the user's folders."""
@@ -87,6 +95,23 @@ class InputMethod:
             "string:org.fcitx.Fcitx5"], env=self.env, capture_output=True, text=True,
             timeout=dt.TIMEOUT)
         return "boolean true" in done.stdout
+
+    def compositions(self):
+        """What fcitx5 last told the program to show as the composition in each of its input
+        contexts (one for each window), by the context's object path."""
+        with open(self.preedit_file, "rb") as f:
+            lines = f.read().decode("utf-8", "replace").splitlines()
+        told = {}
+        path = None
+        for line in lines:
+            if not line.startswith(" "):  # the header of the next message
+                path = None
+                if "member=UpdateFormattedPreedit" in line:
+                    path = line.split(" path=")[1].split(";")[0]
+                    told[path] = ""
+            elif path and line.strip().startswith('string "'):
+                told[path] += line.strip()[len('string "'):-1]
+        return told
 
     def remote(self, *args):
         done = subprocess.run(as_user() + ["fcitx5-remote", *args], env=self.env,
@@ -141,27 +166,14 @@ def start_program(desktop, prefix, im, work):
     return proc
 
 
-def memo_box_image(desktop, memo):
-    x, y, w, h = MEMO_BOX
-    return desktop.window(memo).get_image(x, y, w, h, dt.X.ZPixmap, 0xFFFFFFFF).data
-
-
-def compose(desktop, memo, keys):
-    """Types keys for mozc to compose and returns once the memo box shows the composition
-    whole: it is drawn anew with each key; once all were taken in, the box only blinks its
-    cursor, showing at most two pictures for a while."""
-    before = memo_box_image(desktop, memo)
-    desktop.run("xdotool", "type", "--delay", "80", keys)
-    started = time.monotonic()
-    looks = []  # (when, picture)
-
-    def composed():
-        now = time.monotonic()
-        looks.append((now, memo_box_image(desktop, memo)))
-        recent = {picture for when, picture in looks if now - when <= 1.5}
-        return now - started > 1.5 and len(recent) <= 2 and before not in recent
-    wait_for(f"the composition of {keys!r} to show", composed, interval=0.1,
-             seen=lambda: f"{len({p for _, p in looks[-15:]})} pictures in the last looks")
+def compose(im, keys, composition):
+    """Types keys for mozc to compose, and returns once fcitx5 has told the program to show
+    composition: the keys were all taken in, and the program has the composition to commit.
+    (A last "n" stays a full-width ｎ until the next key or the conversion.)"""
+    im.desktop.run("xdotool", "type", "--delay", "80", keys)
+    wait_for(f"the program to be told to show {composition!r}",
+             lambda: composition in im.compositions().values(), interval=0.1,
+             seen=lambda: f"the compositions told were {im.compositions()}")
 
 
 def stored_text(path):
@@ -188,14 +200,14 @@ def composition_is_stored_on_close_and_on_sigterm(desktop, prefix, work, im):
     calendar = desktop.shown_window(proc, "the calendar window")
     memo = open_memo(desktop, proc, calendar, day, im)
 
-    compose(desktop, memo, "nihon")
+    compose(im, "nihon", "にほｎ")
     desktop.run("xdotool", "key", "space")
     desktop.run("xdotool", "key", "Return")
     wait_for("the converted text in the memo file",
              lambda: os.path.exists(path) and stored_text(path) == "日本",
              seen=lambda: read_bytes(path) if os.path.exists(path) else "no file")
 
-    compose(desktop, memo, "kyou")
+    compose(im, "kyou", "きょう")
     desktop.close_through_wm(memo)
     wait_for("the memo window to go", lambda: memo not in desktop.managed_windows(proc.pid))
     check(stored_text(path) == "日本きょう", f"the memo file holds {stored_text(path)!r}")
@@ -203,7 +215,7 @@ def composition_is_stored_on_close_and_on_sigterm(desktop, prefix, work, im):
     check(proc.poll() is None, f"the program ended ({proc.returncode}) after the memo closed")
 
     memo = open_memo(desktop, proc, calendar, day, im)
-    compose(desktop, memo, "asu")
+    compose(im, "asu", "あす")
     proc.terminate()
     dt.wait_exit_within(proc, 5, "SIGTERM while composing")
     check(stored_text(path) == "日本きょうあす", f"the memo file holds {stored_text(path)!r}")

@@ -101,11 +101,14 @@ def typing_after_an_emoji_is_kept(desktop, prefix, work):
     dt.memo_window(desktop, proc, calendar, day)
     dt.type_unstorable_memo(desktop, proc)
     journal = dt.journal_file(desktop.env["XDG_STATE_HOME"], work, day)
-    wait_for("the emoji to reach the journal", lambda: os.path.exists(journal))
-    before = read_bytes(journal).decode("utf-8")
-    check(before.startswith("party 🎉"), f"the journal holds {before!r}")
+    shown = dt.memo_text(desktop, proc)
+    wait_for("the journal to hold what the memo window shows",
+             lambda: os.path.exists(journal) and read_bytes(journal).decode("utf-8") == shown,
+             seen=lambda: f"it shows {shown!r}, the journal holds "
+                          f"{read_bytes(journal) if os.path.exists(journal) else 'nothing'!r}")
+    before = shown
     typed, killed = kill_while_typing(desktop, proc)
-    check(not os.path.exists(dt.memo_file(work, day)), "the memo file was written")
+    dt.check_memo_file_before_the_emoji(work, day)
     check_journal_after_kill(journal, before, typed, killed)
     shows_as_version_at_next_start(desktop, prefix, work, day)
 

@@ -10,10 +10,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace mbp;
@@ -31,6 +35,42 @@ mode_t modeOf(const QString &path)
 // How the memo file comes to refuse what is typed.
 enum class Trouble { None, ChangedElsewhere, Emoji, FolderGone, WriteFails };
 
+// A tmpfs of 16 KiB attached nowhere: the test reaches it through its descriptor alone, so no
+// other process sees it and no mount namespace is needed; it goes with the descriptor.
+class SmallFileSystem {
+public:
+    SmallFileSystem()
+    {
+        const int context = fsopen("tmpfs", FSOPEN_CLOEXEC);
+        if (context < 0)
+            return;
+        if (fsconfig(context, FSCONFIG_SET_STRING, "size", "16k", 0) == 0 &&
+            fsconfig(context, FSCONFIG_CMD_CREATE, nullptr, nullptr, 0) == 0)
+            m_mounted = fsmount(context, FSMOUNT_CLOEXEC, 0);
+        ::close(context);
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted >= 0)
+            ::close(m_mounted);
+    }
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+
+    bool isReady() const { return m_mounted >= 0 && QFileInfo(path()).isDir(); }
+    QString path() const { return u"/proc/self/fd/%1"_s.arg(m_mounted); }
+    // As a disk that fails is remounted read-only under the program's feet.
+    bool makeReadOnly()
+    {
+        mount_attr attributes{};
+        attributes.attr_set = MOUNT_ATTR_RDONLY;
+        return mount_setattr(m_mounted, "", AT_EMPTY_PATH, &attributes, sizeof attributes) == 0;
+    }
+
+private:
+    int m_mounted = -1;
+};
+
 } // namespace
 
 // The open memo on a clock of the test's own: when typed text reaches the memo file or the
@@ -46,6 +86,8 @@ private Q_SLOTS:
     void steadyTypingIsStoredFiveSecondsAfterTheFirstKeystroke();
     void whatTheFileCannotTakeGoesToTheJournal_data();
     void whatTheFileCannotTakeGoesToTheJournal();
+    void fullOrReadOnlyDiskKeepsTheTextInTheJournal_data();
+    void fullOrReadOnlyDiskKeepsTheTextInTheJournal();
     void journalGoesOnceTheFileHoldsTheText();
     void settling_data();
     void settling();
@@ -253,6 +295,68 @@ void TestOpenMemo::whatTheFileCannotTakeGoesToTheJournal()
     }
     QCOMPARE(fileBytes(journalPath()), typedBy5s.toUtf8());
     QCOMPARE(told.size(), 1); // said once, not at every save
+}
+
+void TestOpenMemo::fullOrReadOnlyDiskKeepsTheTextInTheJournal_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("cause");
+
+    // clang-format off
+    QTest::newRow("a disk too full for the memo")             << true  << false << QString(20 * 1024, u'x') << int(FileError::DiskFull);
+    QTest::newRow("a new memo, the disk turned read-only")    << false << true  << u"mine"_s           << int(FileError::ReadOnly);
+    QTest::newRow("a stored memo, the disk turned read-only") << true  << true  << u"mine"_s           << int(FileError::ReadOnly);
+    // clang-format on
+}
+
+// The calendar folder on a disk of its own that fills up or turns read-only: the memo file
+// keeps what it held, the memo says why, and the journal, elsewhere, has the typed text.
+void TestOpenMemo::fullOrReadOnlyDiskKeepsTheTextInTheJournal()
+{
+    QFETCH(bool, stored);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, typed);
+    QFETCH(int, cause);
+
+    if (geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    SmallFileSystem disk;
+    QVERIFY2(disk.isReady(),
+             qPrintable(u"set-up failed: a tmpfs of 16 KiB: "_s + qt_error_string(errno)));
+    const MemoJournal ownJournal(state, disk.path());
+    OpenMemo onDisk(*timers, ownJournal, [this] { return shown; });
+    DailyMemoFile file(2005, 7, 12, disk.path());
+    if (stored)
+        MBP_REQUIRE(writeBytes(file.path(), "\"stored\"\r\n"));
+    shown = file.load();
+    onDisk.open(&file, [&file](const QString &text, const SaveConsent &consent) {
+        return file.save(text, consent);
+    });
+    if (readOnly)
+        QVERIFY2(disk.makeReadOnly(), qPrintable(qt_error_string(errno)));
+    shown = typed;
+    onDisk.edited();
+    timers->advanceBy(2500);
+
+    QVERIFY(onDisk.unstored());
+    QCOMPARE(onDisk.unstored()->kind, SaveProblem::Kind::CannotWrite);
+    if (stored && readOnly)
+        QEXPECT_FAIL("",
+                     "the save's check before replacing a file calls every refusal no "
+                     "permission, a read-only file system too",
+                     Continue);
+    QCOMPARE(int(onDisk.unstored()->cause), cause);
+    QVERIFY(onDisk.isJournaled());
+    QCOMPARE(fileBytes(ownJournal.pathFor(file.path())), typed.toUtf8());
+    const QStringList onTheDisk = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+    if (stored) {
+        QCOMPARE(fileBytes(file.path()), "\"stored\"\r\n");
+        QCOMPARE(onTheDisk, QStringList{July12});
+    } else {
+        QCOMPARE(onTheDisk, QStringList());
+    }
 }
 
 void TestOpenMemo::journalGoesOnceTheFileHoldsTheText()

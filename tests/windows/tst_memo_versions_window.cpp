@@ -75,6 +75,7 @@ private Q_SLOTS:
     void everyKindIsShown();
     void dayCellMarksVersions();
     void versionArrivingIsMarkedWithoutAction();
+    void versionArrivingKeepsTheViewersChoice();
     void versionsComeWithTheStartsSecondHalf();
     void takingAVersionIn_data();
     void takingAVersionIn();
@@ -216,6 +217,31 @@ void TestMemoVersionsWindow::versionArrivingIsMarkedWithoutAction()
     writeBytes(u".syncthing.incoming.tmp"_s, storedMine);
     QVERIFY(QFile::rename(u".syncthing.incoming.tmp"_s, july12));
     QTRY_VERIFY(cell(cell12)->hasMemoMark());
+}
+
+// The viewer lists what the memo window counts; a version that arrives while it is open joins
+// the list, and the version the user was looking at stays shown.
+void TestMemoVersionsWindow::versionArrivingKeepsTheViewersChoice()
+{
+    writeBytes(july12, storedMine);
+    writeBytes(stem12 + u".conflict.dat"_s, "\"first\"\r\n");
+    writeBytes(stem12 + u".conflict-2.dat"_s, "\"second\"\r\n");
+    openDay12();
+    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    auto *list = in<QListWidget>(u"VersionViewer"_s, u"versions"_s);
+    QCOMPARE(list->count(), 2);
+    list->setCurrentRow(1);
+    auto *about = in<QLabel>(u"VersionViewer"_s, u"versionFile"_s);
+    const QString chosen = about->text().section(u'\n', 0, 0);
+    const QString chosenText =
+        in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText();
+    writeBytes(u".syncthing.incoming.tmp"_s, "\"third\"\r\n");
+    QVERIFY(QFile::rename(u".syncthing.incoming.tmp"_s,
+                          stem12 + u".sync-conflict-20050712-093000-ABCDEF7.dat"_s));
+    QTRY_COMPARE(list->count(), 3);
+    QCOMPARE(in<QLabel>(u"DailyMemo"_s, u"versionCount"_s)->text(), u"別の版があります（3 件）"_s);
+    QCOMPARE(about->text().section(u'\n', 0, 0), chosen);
+    QCOMPARE(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(), chosenText);
 }
 
 // The program maps the window before it lists the folder for versions: the first half of the

@@ -235,6 +235,14 @@ void TestMemoWindow::keptTextComesBackAsAVersion()
              u"- stored\n+ typed 🎉"_s);
     QTest::mouseClick(viewer->findChild<QPushButton *>(u"takeInVersion"_s), Qt::LeftButton);
     QCOMPARE(box->toPlainText(), u"stored\ntyped 🎉"_s);
+
+    // What the box shows now goes to the journal, which is no other version of it: the viewer
+    // and the version line both still have the kept one alone.
+    timers->advanceBy(2500);
+    QCOMPARE(fileBytes(journal.pathFor(july12)), u"stored\ntyped 🎉"_s.toUtf8());
+    memo->recountVersions(); // as when the folder changed
+    QCOMPARE(list->count(), 1);
+    QVERIFY(memo->findChild<QLabel *>(u"versionCount"_s)->text().contains(u"1 件"_s));
 }
 
 void TestMemoWindow::compositionIsStoredLikeTypedText_data()
