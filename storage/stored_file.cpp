@@ -142,8 +142,14 @@ StoreStatus replaceStoredFile(const QString &fileName, const QByteArray &bytes,
     if (exists) {
         if (!S_ISREG(st.st_mode))
             return stored(failure(FileError::NotRegularFile));
-        if (!mayReplace(target))
-            return stored(failure(EACCES));
+        if (!mayReplace(target)) {
+            // A file on a disk that turned read-only is no matter of its permissions: the
+            // message names the disk.
+            const bool readOnlyDisk =
+                ::faccessat(AT_FDCWD, targetPath.constData(), W_OK, AT_EACCESS) != 0 &&
+                errno == EROFS;
+            return stored(failure(readOnlyDisk ? EROFS : EACCES));
+        }
     } else if (errno != ENOENT) {
         return stored(failure(errno));
     }

@@ -327,7 +327,8 @@ void TestOpenMemo::fullOrReadOnlyDiskKeepsTheTextInTheJournal()
              qPrintable(u"set-up failed: a tmpfs of 16 KiB: "_s + qt_error_string(errno)));
     const MemoJournal ownJournal(state, disk.path());
     OpenMemo onDisk(*timers, ownJournal, [this] { return shown; });
-    DailyMemoFile file(2005, 7, 12, disk.path());
+    const MemoFolder diskFolder(disk.path());
+    DailyMemoFile file(2005, 7, 12, diskFolder);
     if (stored)
         MBP_REQUIRE(writeBytes(file.path(), "\"stored\"\r\n"));
     shown = file.load();
@@ -342,11 +343,6 @@ void TestOpenMemo::fullOrReadOnlyDiskKeepsTheTextInTheJournal()
 
     QVERIFY(onDisk.unstored());
     QCOMPARE(onDisk.unstored()->kind, SaveProblem::Kind::CannotWrite);
-    if (stored && readOnly)
-        QEXPECT_FAIL("",
-                     "the save's check before replacing a file calls every refusal no "
-                     "permission, a read-only file system too",
-                     Continue);
     QCOMPARE(int(onDisk.unstored()->cause), cause);
     QVERIFY(onDisk.isJournaled());
     QCOMPARE(fileBytes(ownJournal.pathFor(file.path())), typed.toUtf8());

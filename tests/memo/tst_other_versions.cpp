@@ -47,6 +47,7 @@ private:
 
     std::optional<ScratchFolder> scratch;
     QString memos;
+    std::optional<MemoFolder> memoFolder;
     MemoJournal journal;
     std::unique_ptr<FakeTimers> timers;
     QString shown;
@@ -60,6 +61,7 @@ void TestOtherVersions::init()
     QVERIFY(scratch->isReady());
     QVERIFY(QDir().mkdir(u"memos"_s));
     memos = scratch->filePath(u"memos"_s);
+    memoFolder.emplace(memos);
     journal = MemoJournal(scratch->filePath(u"state/mossbirchpad"_s), memos);
     timers = std::make_unique<FakeTimers>();
 }
@@ -76,7 +78,7 @@ void TestOtherVersions::openDay()
 {
     memo.reset();
     memo = std::make_unique<OpenMemo>(*timers, journal, [this] { return shown; });
-    day.emplace(2005, 7, 12, memos);
+    day.emplace(2005, 7, 12, *memoFolder);
     shown = day->load();
     memo->open(&*day, [this](const QString &text, const SaveConsent &consent) {
         return day->save(text, consent);
