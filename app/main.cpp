@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
     const mbp::Clock today = [] { return QDate::currentDate(); };
     // The memos' folder is the one the calendar was started in; its path is kept, so a folder
     // removed and made again there is used again.
-    mbp::MemoFolder folder(QDir::currentPath());
+    mbp::MemoFolder folder(QDir::currentPath(), mbp::MemoFolder::Watch::WhenFollowed);
     mbp::Main window(today, folder);
     QObject::connect(&instance, &mbp::SingleInstance::activationRequested, &window,
                      &mbp::Main::bringToFront);

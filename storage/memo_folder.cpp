@@ -130,8 +130,8 @@ std::optional<QDate> MemoFolder::dayOfVersionName(QByteArrayView name)
     return takeDayTitle(name);
 }
 
-MemoFolder::MemoFolder(const QString &path, QObject *parent)
-    : QObject(parent), m_path(QDir(path).absolutePath())
+MemoFolder::MemoFolder(const QString &path, Watch watch, QObject *parent)
+    : QObject(parent), m_path(QDir(path).absolutePath()), m_watchWhen(watch)
 {
 }
 
@@ -152,6 +152,10 @@ bool MemoFolder::list(const std::function<void(const FolderEntry &)> &found) con
 // look is reported next time.
 void MemoFolder::takeEvents()
 {
+    if (m_watchWhen == Watch::WhenFollowed && !m_notifier) {
+        ++m_changes; // not watched yet: nothing seen can be kept
+        return;
+    }
     if (m_inotify == NotMadeYet) // a folder only read once (the memo tool's) needs none
         m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     struct stat here;
@@ -189,8 +193,11 @@ quint64 MemoFolder::changeCount()
 
 void MemoFolder::followChanges()
 {
-    takeEvents(); // the watch, if no look came first
-    if (m_inotify < 0 || m_notifier)
+    if (m_notifier)
+        return;
+    if (m_inotify == NotMadeYet)
+        m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_inotify < 0)
         return;
     m_quiet = new QTimer(this);
     m_quiet->setObjectName(QStringLiteral("folderCheck"));
@@ -206,6 +213,7 @@ void MemoFolder::followChanges()
         Q_EMIT changed();
         m_notifier->setEnabled(true);
     });
+    takeEvents(); // the watch, if no look came first
 }
 
 } // namespace mbp

@@ -54,7 +54,13 @@ bool listFolder(const QString &directory, const std::function<void(const FolderE
 class MemoFolder : public QObject {
     Q_OBJECT
 public:
-    explicit MemoFolder(const QString &path, QObject *parent = nullptr);
+    // When the watch begins: at the first look, or only with followChanges(), for a start
+    // that has no time for it (adding a watch makes the kernel walk every name it has cached
+    // in the folder: years of memos); until then every look counts as a change.
+    enum class Watch { FromFirstLook, WhenFollowed };
+
+    explicit MemoFolder(const QString &path, Watch watch = Watch::FromFirstLook,
+                        QObject *parent = nullptr);
     ~MemoFolder() override;
 
     QString path() const { return m_path; }
@@ -92,6 +98,7 @@ private:
     void takeEvents();
 
     QString m_path;
+    Watch m_watchWhen;
     static constexpr int NotMadeYet = -2;
     int m_inotify = NotMadeYet;
     int m_watch = -1;

@@ -151,8 +151,8 @@ void Main::loadBeforeShow()
 void Main::loadWhenExposed()
 {
     m_versionsShown = true;
+    followFolderChanges(); // first: what this draw finds is kept
     redraw();
-    followFolderChanges();
 }
 
 // A memo or a version of one that a sync engine brings in from another machine shows without

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void listingTellsRegularFiles();
     void folderMadeAgainIsUsedAgain();
     void changesAreToldOnceTheFolderIsQuiet();
+    void watchMayWaitUntilFollowed();
 
 private:
     std::optional<ScratchFolder> scratch;
@@ -158,6 +159,20 @@ void TestMemoFolder::changesAreToldOnceTheFolderIsQuiet()
     QVERIFY(changed.wait(5000));
     QCOMPARE(changed.count(), 2);
     QVERIFY(folder.changeCount() != seen);
+}
+
+// The calendar's start has no time for the watch: until it follows the folder, nothing seen
+// there is kept, and from then on what is seen holds until something changes.
+void TestMemoFolder::watchMayWaitUntilFollowed()
+{
+    MemoFolder folder(scratch->path(), MemoFolder::Watch::WhenFollowed);
+    const quint64 first = folder.changeCount();
+    QVERIFY(folder.changeCount() != first);
+    folder.followChanges();
+    const quint64 followed = folder.changeCount();
+    QCOMPARE(folder.changeCount(), followed);
+    MBP_REQUIRE(writeBytes(u"a"_s, "a"));
+    QVERIFY(folder.changeCount() != followed);
 }
 
 QTEST_GUILESS_MAIN(TestMemoFolder)
