@@ -18,10 +18,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import desktop_test as dt  # noqa: E402
-from desktop_test import check, read_bytes, wait_for  # noqa: E402
+import e2e_support as e2e  # noqa: E402
+from e2e_support import check, read_bytes, wait_for  # noqa: E402
 
-CASES, case = dt.case_registry()
+CASES, case = e2e.case_registry()
 
 USER = "nobody"
 
@@ -93,7 +93,7 @@ class InputMethod:
             "dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
             "string:org.fcitx.Fcitx5"], env=self.env, capture_output=True, text=True,
-            timeout=dt.TIMEOUT)
+            timeout=e2e.TIMEOUT)
         return "boolean true" in done.stdout
 
     def compositions(self):
@@ -115,7 +115,7 @@ class InputMethod:
 
     def remote(self, *args):
         done = subprocess.run(as_user() + ["fcitx5-remote", *args], env=self.env,
-                              capture_output=True, text=True, timeout=dt.TIMEOUT)
+                              capture_output=True, text=True, timeout=e2e.TIMEOUT)
         return done.stdout.strip()
 
     def turn_on_mozc(self):
@@ -183,7 +183,7 @@ def stored_text(path):
 
 
 def open_memo(desktop, proc, calendar, day, im):
-    memo = dt.memo_window(desktop, proc, calendar, day)
+    memo = e2e.memo_window(desktop, proc, calendar, day)
     im.turn_on_mozc()
     desktop.run("xdotool", "key", "ctrl+End")
     return memo
@@ -195,7 +195,7 @@ def composition_is_stored_on_close_and_on_sigterm(desktop, prefix, work, im):
     window manager while mozc composes leaves the program running with the composition stored;
     SIGTERM while composing ends with status 0 and the composition kept."""
     day = datetime.date.today().replace(day=16)
-    path = dt.memo_file(work, day)
+    path = e2e.memo_file(work, day)
     proc = start_program(desktop, prefix, im, work)
     calendar = desktop.shown_window(proc, "the calendar window")
     memo = open_memo(desktop, proc, calendar, day, im)
@@ -217,7 +217,7 @@ def composition_is_stored_on_close_and_on_sigterm(desktop, prefix, work, im):
     memo = open_memo(desktop, proc, calendar, day, im)
     compose(im, "asu", "あす")
     proc.terminate()
-    dt.wait_exit_within(proc, 5, "SIGTERM while composing")
+    e2e.wait_exit_within(proc, 5, "SIGTERM while composing")
     check(stored_text(path) == "日本きょうあす", f"the memo file holds {stored_text(path)!r}")
 
 
@@ -236,7 +236,7 @@ def run_input_method_case(function, prefix, scratch):
         os.environ.pop(name, None)
     desktop = im = None
     try:
-        desktop = dt.Desktop(scratch)
+        desktop = e2e.Desktop(scratch)
         im = InputMethod(desktop, folder)
         function(desktop, own_prefix, work, im)
     finally:
@@ -251,4 +251,4 @@ def run_input_method_case(function, prefix, scratch):
 
 
 if __name__ == "__main__":
-    dt.run_script(CASES, run_input_method_case)
+    e2e.run_script(CASES, run_input_method_case)

@@ -12,11 +12,11 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import desktop_test as dt  # noqa: E402
-from desktop_test import check, read_bytes, wait_for  # noqa: E402
+import e2e_support as e2e  # noqa: E402
+from e2e_support import check, read_bytes, wait_for  # noqa: E402
 from sync_test import shows_version_mark  # noqa: E402
 
-CASES, case = dt.case_registry()
+CASES, case = e2e.case_registry()
 
 LETTERS = "abcdefghijklmnopqrstuvwxyz"
 
@@ -52,18 +52,18 @@ def kill_while_typing(desktop, proc, seconds=12):
     typed = type_steadily(desktop, seconds)
     proc.kill()
     killed = time.monotonic()
-    proc.wait(dt.TIMEOUT)
+    proc.wait(e2e.TIMEOUT)
     return typed, killed
 
 
 def shows_as_version_at_next_start(desktop, prefix, work, day):
     """The next start marks the day as having another version, and asks nothing."""
-    proc = dt.start(desktop, prefix, work)
+    proc = e2e.start(desktop, prefix, work)
     calendar = desktop.shown_window(proc, "the calendar window")
     wait_for("the day's version mark", lambda: shows_version_mark(desktop, calendar, day))
     check(desktop.managed_windows(proc.pid) == [calendar], "the start opened another window")
     proc.terminate()
-    dt.wait_exit(proc, "SIGTERM")
+    e2e.wait_exit(proc, "SIGTERM")
 
 
 @case
@@ -72,12 +72,12 @@ def typing_after_a_sync_replacement_is_kept(desktop, prefix, work):
     last seconds are in the journal, the engine's version stays, and the next start shows the
     typed text as a version of that day."""
     day = datetime.date.today().replace(day=16)
-    path = dt.memo_file(work, day)
+    path = e2e.memo_file(work, day)
     with open(path, "wb") as f:
         f.write(b'"first"\r\n')
-    proc = dt.start(desktop, prefix, work)
+    proc = e2e.start(desktop, prefix, work)
     calendar = desktop.shown_window(proc, "the calendar window")
-    dt.memo_window(desktop, proc, calendar, day)
+    e2e.memo_window(desktop, proc, calendar, day)
     elsewhere = b'"from the other machine"\r\n'
     with open(path + ".tmp", "wb") as f:
         f.write(elsewhere)
@@ -85,7 +85,7 @@ def typing_after_a_sync_replacement_is_kept(desktop, prefix, work):
     desktop.run("xdotool", "key", "ctrl+End")
     typed, killed = kill_while_typing(desktop, proc)
     check(read_bytes(path) == elsewhere, f"the memo file holds {read_bytes(path)!r}")
-    journal = dt.journal_file(desktop.env["XDG_STATE_HOME"], work, day)
+    journal = e2e.journal_file(desktop.env["XDG_STATE_HOME"], work, day)
     check_journal_after_kill(journal, "first", typed, killed)
     shows_as_version_at_next_start(desktop, prefix, work, day)
 
@@ -96,19 +96,19 @@ def typing_after_an_emoji_is_kept(desktop, prefix, work):
     journal holds it all but the last seconds, and the next start shows it as a version."""
     day = datetime.date.today().replace(day=16)
     desktop.accessibility()
-    proc = dt.start(desktop, prefix, work)
+    proc = e2e.start(desktop, prefix, work)
     calendar = desktop.shown_window(proc, "the calendar window")
-    dt.memo_window(desktop, proc, calendar, day)
-    dt.type_unstorable_memo(desktop, proc)
-    journal = dt.journal_file(desktop.env["XDG_STATE_HOME"], work, day)
-    shown = dt.memo_text(desktop, proc)
+    e2e.memo_window(desktop, proc, calendar, day)
+    e2e.type_unstorable_memo(desktop, proc)
+    journal = e2e.journal_file(desktop.env["XDG_STATE_HOME"], work, day)
+    shown = e2e.memo_text(desktop, proc)
     wait_for("the journal to hold what the memo window shows",
              lambda: os.path.exists(journal) and read_bytes(journal).decode("utf-8") == shown,
              seen=lambda: f"it shows {shown!r}, the journal holds "
                           f"{read_bytes(journal) if os.path.exists(journal) else 'nothing'!r}")
     before = shown
     typed, killed = kill_while_typing(desktop, proc)
-    dt.check_memo_file_before_the_emoji(work, day)
+    e2e.check_memo_file_before_the_emoji(work, day)
     check_journal_after_kill(journal, before, typed, killed)
     shows_as_version_at_next_start(desktop, prefix, work, day)
 
@@ -120,17 +120,17 @@ def typing_into_a_folder_renamed_away_is_kept(desktop, prefix, work):
     start shows it as a version."""
     day = datetime.date.today().replace(day=16)
     desktop.accessibility()
-    proc = dt.start(desktop, prefix, work)
+    proc = e2e.start(desktop, prefix, work)
     calendar = desktop.shown_window(proc, "the calendar window")
-    dt.memo_window(desktop, proc, calendar, day)
+    e2e.memo_window(desktop, proc, calendar, day)
     desktop.run("xdotool", "type", "--delay", "20", "first")
-    path = dt.memo_file(work, day)
+    path = e2e.memo_file(work, day)
     wait_for("the quiet save", lambda: os.path.exists(path) and read_bytes(path) == b'"first"\r\n')
-    dt.wait_memo_text(desktop, proc, "first")
+    e2e.wait_memo_text(desktop, proc, "first")
     moved = work + "-moved"
     os.rename(work, moved)
     typed, killed = kill_while_typing(desktop, proc)
-    journal = dt.journal_file(desktop.env["XDG_STATE_HOME"], work, day)
+    journal = e2e.journal_file(desktop.env["XDG_STATE_HOME"], work, day)
     check_journal_after_kill(journal, "first", typed, killed)
     check(read_bytes(os.path.join(moved, os.path.basename(path))) == b'"first"\r\n',
           "the memo file changed in the folder renamed away")
@@ -143,15 +143,15 @@ def memo_stored_again_leaves_no_journal(desktop, prefix, work):
     """An emoji typed and taken back: once the memo file holds what is shown, its journal goes."""
     day = datetime.date.today().replace(day=16)
     desktop.accessibility()
-    proc = dt.start(desktop, prefix, work)
+    proc = e2e.start(desktop, prefix, work)
     calendar = desktop.shown_window(proc, "the calendar window")
-    dt.memo_window(desktop, proc, calendar, day)
-    dt.type_unstorable_memo(desktop, proc)
-    journal = dt.journal_file(desktop.env["XDG_STATE_HOME"], work, day)
+    e2e.memo_window(desktop, proc, calendar, day)
+    e2e.type_unstorable_memo(desktop, proc)
+    journal = e2e.journal_file(desktop.env["XDG_STATE_HOME"], work, day)
     wait_for("the emoji to reach the journal", lambda: os.path.exists(journal))
     desktop.run("xdotool", "key", "ctrl+a", "BackSpace")
     desktop.run("xdotool", "type", "--delay", "20", "plain")
-    path = dt.memo_file(work, day)
+    path = e2e.memo_file(work, day)
     wait_for("the memo file to hold the text",
              lambda: os.path.exists(path) and read_bytes(path) == b'"plain"\r\n')
     wait_for("the journal to go", lambda: not os.path.exists(journal))
@@ -160,9 +160,9 @@ def memo_stored_again_leaves_no_journal(desktop, prefix, work):
           "the journal folder is not the user's alone")
     check(os.path.exists(os.path.join(state, "mossbirchpad")), "no state folder")
     proc.terminate()
-    dt.wait_exit(proc, "SIGTERM")
+    e2e.wait_exit(proc, "SIGTERM")
     shutil.rmtree(state)
 
 
 if __name__ == "__main__":
-    dt.run_script(CASES, dt.run_desktop_case)
+    e2e.run_script(CASES, e2e.run_desktop_case)

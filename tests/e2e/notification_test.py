@@ -12,7 +12,7 @@ import os
 import struct
 import subprocess
 
-from desktop_test import (Desktop, case_registry, check, memo_file, run_script, start, wait_exit,
+from e2e_support import (Desktop, case_registry, check, memo_file, run_script, start, wait_exit,
                           wait_for)
 
 # A session bus of the test's own. Its one service to start on demand is a stand-in

@@ -12,7 +12,7 @@ import subprocess
 
 from Xlib import X, Xatom
 
-from desktop_test import (case_registry, check, run_desktop_case, run_script, start, wait_exit,
+from e2e_support import (case_registry, check, run_desktop_case, run_script, start, wait_exit,
                           wait_for)
 
 CASES, case = case_registry()

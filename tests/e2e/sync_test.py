@@ -24,12 +24,12 @@ import urllib.request
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import desktop_test as dt  # noqa: E402
-from desktop_test import Failure, check, wait_for  # noqa: E402
+import e2e_support as e2e  # noqa: E402
+from e2e_support import Failure, check, wait_for  # noqa: E402
 
-from desktop_test import X  # noqa: E402
+from e2e_support import X  # noqa: E402
 
-CASES, case = dt.case_registry()
+CASES, case = e2e.case_registry()
 
 FOLDER_ID = "memos"
 # The version mark's colour and where the calendar windows go; see day_cell_widget.h.
@@ -180,7 +180,7 @@ class Pair:
 
     def start_calendar(self, side, position):
         # Each calendar's trash is in the test's own folder, on the memo folder's file system.
-        proc = dt.start(self.desktop, self.prefix, self.folders[side],
+        proc = e2e.start(self.desktop, self.prefix, self.folders[side],
                         extra_env={"XDG_DATA_HOME": self.data_home(side)})
         wid = self.desktop.shown_window(proc, f"calendar {side}")
         self.desktop.wait_frame_at(wid, (0, 0))
@@ -234,7 +234,7 @@ def conflict_copies(folder, day):
 
 def cell_pixels(desktop, wid, day):
     """The pixels of the day's cell on the screen, as (r, g, b) tuples."""
-    x, y = dt.day_cell_centre(day)
+    x, y = e2e.day_cell_centre(day)
     image = desktop.window(wid).get_image(x - 6, y - 5, 13, 10, X.ZPixmap, 0xFFFFFFFF)
     data = image.data
     return [(data[i + 2], data[i + 1], data[i]) for i in range(0, len(data), 4)]
@@ -266,10 +266,10 @@ def shows_version_mark(desktop, wid, day):
 
 def save_typed(desktop, proc, calendar, day, text, path):
     """Types text into the day's memo on one calendar and stores it at once (Ctrl+S)."""
-    memo = dt.memo_window(desktop, proc, calendar, day)
+    memo = e2e.memo_window(desktop, proc, calendar, day)
     desktop.run("xdotool", "key", "--clearmodifiers", "ctrl+a")
     desktop.run("xdotool", "type", "--delay", "20", text)
-    dt.wait_memo_text(desktop, proc, text)
+    e2e.wait_memo_text(desktop, proc, text)
     desktop.run("xdotool", "key", "--clearmodifiers", "ctrl+s")
     wait_for(f"{text!r} to be stored", lambda: read_or_none(path) == stored(text),
              seen=lambda: f"the file holds {read_or_none(path)!r}")
@@ -371,7 +371,7 @@ def version_taken_in_on_a_reaches_b(pair):
     texts = make_conflict(pair, day, through_calendars=False,
                           texts=("base\r\nfrom home", "base\r\nfrom work"))
     proc_a, cal_a = pair.start_calendar("a", CALENDAR_A)
-    dt.memo_window(desktop, proc_a, cal_a, day)
+    e2e.memo_window(desktop, proc_a, cal_a, day)
     # The line under the memo offers the versions (Alt+V); the viewer shows the one there
     # against the memo and takes its lines in (Alt+A); the quiet save stores the result.
     desktop.run("xdotool", "key", "--clearmodifiers", "alt+v")
@@ -382,7 +382,7 @@ def version_taken_in_on_a_reaches_b(pair):
              lambda: desktop.d.get_input_focus().focus.id == viewer)
     desktop.run("xdotool", "key", "--clearmodifiers", "alt+a")
     # Each side's line once, b's (the memo) first, and the line both had once.
-    dt.wait_memo_text(desktop, proc_a, "base\nfrom work\nfrom home")
+    e2e.wait_memo_text(desktop, proc_a, "base\nfrom work\nfrom home")
     both = stored("base\r\nfrom work\r\nfrom home")
     wait_for("the memo on a to hold both texts",
              lambda: read_or_none(pair.file("a", name)) == both,
@@ -414,7 +414,7 @@ def run_sync_case(function, prefix, scratch):
     desktop = None
     pair = None
     try:
-        desktop = dt.Desktop(scratch)
+        desktop = e2e.Desktop(scratch)
         enter_private_network()
         # The session bus in the same network as the calendars: abstract sockets are per network.
         desktop.accessibility()
@@ -428,4 +428,4 @@ def run_sync_case(function, prefix, scratch):
 
 
 if __name__ == "__main__":
-    dt.run_script(CASES, run_sync_case, scratch_prefix="mossbirchpad-sync-")
+    e2e.run_script(CASES, run_sync_case, scratch_prefix="mossbirchpad-sync-")
