@@ -7,6 +7,7 @@
 #include "file_bytes.h"
 #include "injected_faults.h"
 #include "scratch_folder.h"
+#include "small_file_system.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,42 +35,6 @@ mode_t modeOf(const QString &path)
 
 // How the memo file comes to refuse what is typed.
 enum class Trouble { None, ChangedElsewhere, Emoji, FolderGone, WriteFails };
-
-// A tmpfs of 16 KiB attached nowhere: the test reaches it through its descriptor alone, so no
-// other process sees it and no mount namespace is needed; it goes with the descriptor.
-class SmallFileSystem {
-public:
-    SmallFileSystem()
-    {
-        const int context = fsopen("tmpfs", FSOPEN_CLOEXEC);
-        if (context < 0)
-            return;
-        if (fsconfig(context, FSCONFIG_SET_STRING, "size", "16k", 0) == 0 &&
-            fsconfig(context, FSCONFIG_CMD_CREATE, nullptr, nullptr, 0) == 0)
-            m_mounted = fsmount(context, FSMOUNT_CLOEXEC, 0);
-        ::close(context);
-    }
-    ~SmallFileSystem()
-    {
-        if (m_mounted >= 0)
-            ::close(m_mounted);
-    }
-    SmallFileSystem(const SmallFileSystem &) = delete;
-    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
-
-    bool isReady() const { return m_mounted >= 0 && QFileInfo(path()).isDir(); }
-    QString path() const { return u"/proc/self/fd/%1"_s.arg(m_mounted); }
-    // As a disk that fails is remounted read-only under the program's feet.
-    bool makeReadOnly()
-    {
-        mount_attr attributes{};
-        attributes.attr_set = MOUNT_ATTR_RDONLY;
-        return mount_setattr(m_mounted, "", AT_EMPTY_PATH, &attributes, sizeof attributes) == 0;
-    }
-
-private:
-    int m_mounted = -1;
-};
 
 } // namespace
 
@@ -323,8 +288,8 @@ void TestOpenMemo::fullOrReadOnlyDiskKeepsTheTextInTheJournal()
     if (geteuid() != 0)
         QSKIP("mounting a small file system needs root");
     SmallFileSystem disk;
-    QVERIFY2(disk.isReady(),
-             qPrintable(u"set-up failed: a tmpfs of 16 KiB: "_s + qt_error_string(errno)));
+    QVERIFY2(disk.isReady(), qPrintable(u"set-up failed: %1: %2"_s.arg(
+                                 QLatin1StringView(disk.failedStep()), qt_error_string(errno))));
     const MemoJournal ownJournal(state, disk.path());
     OpenMemo onDisk(*timers, ownJournal, [this] { return shown; });
     const MemoFolder diskFolder(disk.path());

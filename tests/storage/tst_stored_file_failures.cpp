@@ -5,6 +5,7 @@
 #include "require.h"
 #include "injected_faults.h"
 #include "scratch_folder.h"
+#include "small_file_system.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,23 +148,11 @@ void TestStoredFileFailures::fullDiskKeepsEarlierFile()
 {
     if (geteuid() != 0)
         QSKIP("mounting a small file system needs root");
-    const auto setUpFailed = [](const char *step) {
-        return u"set-up failed: %1: %2"_s.arg(QLatin1StringView(step), qt_error_string(errno));
-    };
-    const int context = fsopen("tmpfs", FSOPEN_CLOEXEC);
-    if (context < 0)
-        QFAIL(qPrintable(setUpFailed("fsopen(tmpfs)")));
-    const auto closeContext = qScopeGuard([context] { ::close(context); });
-    if (fsconfig(context, FSCONFIG_SET_STRING, "size", "16k", 0) != 0 ||
-        fsconfig(context, FSCONFIG_CMD_CREATE, nullptr, nullptr, 0) != 0)
-        QFAIL(qPrintable(setUpFailed("a tmpfs of 16 KiB")));
-    const int mounted = fsmount(context, FSMOUNT_CLOEXEC, 0);
-    if (mounted < 0)
-        QFAIL(qPrintable(setUpFailed("fsmount")));
-    const auto unmount = qScopeGuard([mounted] { ::close(mounted); });
-    const QString small = u"/proc/self/fd/%1"_s.arg(mounted);
-    if (!QFileInfo(small).isDir())
-        QFAIL(qPrintable(setUpFailed("the small file system through /proc/self/fd")));
+    SmallFileSystem disk;
+    if (!disk.isReady())
+        QFAIL(qPrintable(u"set-up failed: %1: %2"_s.arg(QLatin1StringView(disk.failedStep()),
+                                                         qt_error_string(errno))));
+    const QString small = disk.path();
 
     const QString memo = small + u"/memo.dat"_s;
     QVERIFY(replaceStoredFile(memo, "\"old\"\r\n").ok());
