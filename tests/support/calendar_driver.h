@@ -65,6 +65,13 @@ inline QWidget *topLevel(const QString &name)
     return nullptr;
 }
 
+// A child of a visible top-level window, by their names, or nullptr.
+template <typename T> T *inside(const QString &window, const QString &name)
+{
+    QWidget *w = topLevel(window);
+    return w ? w->findChild<T *>(name) : nullptr;
+}
+
 // The text box of an open memo window, or nullptr.
 inline QPlainTextEdit *memoBox(const QString &windowName)
 {

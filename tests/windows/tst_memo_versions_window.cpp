@@ -5,7 +5,9 @@
 #include "day_cell_widget.h"
 #include "version_viewer.h"
 
+#include "calendar_driver.h"
 #include "file_bytes.h"
+#include "scratch_folder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,21 +32,6 @@ const int cell12 = 16;
 const QString july12 = MemoFolder::dayMemoName(2005, 7, 12);
 const QString stem12 = july12.chopped(4);
 const QByteArray storedMine = "\"mine\"\r\n";
-
-QWidget *topLevel(const QString &name)
-{
-    const QWidgetList widgets = QApplication::topLevelWidgets();
-    for (QWidget *w : widgets)
-        if (w->objectName() == name && w->isVisible())
-            return w;
-    return nullptr;
-}
-
-template <typename T> T *in(const QString &window, const QString &name)
-{
-    QWidget *w = topLevel(window);
-    return w ? w->findChild<T *>(name) : nullptr;
-}
 
 // The viewer's lines for a version with text against the memo "mine".
 QString againstMine(const QString &text)
@@ -94,23 +81,21 @@ private Q_SLOTS:
 private:
     DayCellWidget *cell(int n) { return m_main->findChildren<DayCellWidget *>().at(n - 1); }
     void openDay12();
-    QString m_startDir;
     QTemporaryDir m_trashHome;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::optional<ScratchFolder> m_scratch;
     std::unique_ptr<Main> m_main;
 };
 
 void TestMemoVersionsWindow::initTestCase()
 {
-    m_startDir = QDir::currentPath();
     QVERIFY(m_trashHome.isValid());
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_trashHome.path()));
 }
 
 void TestMemoVersionsWindow::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_scratch.emplace();
+    QVERIFY(m_scratch->isReady());
 }
 
 void TestMemoVersionsWindow::cleanup()
@@ -120,8 +105,7 @@ void TestMemoVersionsWindow::cleanup()
             w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_main.reset();
-    QDir::setCurrent(m_startDir);
-    m_dir.reset();
+    m_scratch.reset();
 }
 
 // Starts the calendar on July 2005 and double-clicks the 12th.
@@ -161,20 +145,20 @@ void TestMemoVersionsWindow::everyKindIsShown()
     writeBytes(july12, storedMine);
     writeBytes(name, bytes);
     openDay12();
-    auto *line = in<QLabel>(u"DailyMemo"_s, u"versionCount"_s);
+    auto *line = inside<QLabel>(u"DailyMemo"_s, u"versionCount"_s);
     QVERIFY(line && line->isVisible());
     QCOMPARE(line->text(), u"別の版があります（1 件）"_s);
-    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    QTest::mouseClick(inside<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
     QVERIFY(topLevel(u"VersionViewer"_s));
-    auto *shown = in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s);
+    auto *shown = inside<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s);
     QCOMPARE(shown->toPlainText(), againstMine(text));
     QVERIFY(shown->isReadOnly());
-    const QString about = in<QLabel>(u"VersionViewer"_s, u"versionFile"_s)->text();
+    const QString about = inside<QLabel>(u"VersionViewer"_s, u"versionFile"_s)->text();
     QVERIFY2(about.contains(name), qPrintable(about));
     QVERIFY2(about.contains(QFileInfo(name).lastModified().toString(u"yyyy/MM/dd HH:mm:ss"_s)),
              qPrintable(about));
     // The memo itself is untouched by looking.
-    QCOMPARE(in<QPlainTextEdit>(u"DailyMemo"_s, u"Text1"_s)->toPlainText(), u"mine"_s);
+    QCOMPARE(inside<QPlainTextEdit>(u"DailyMemo"_s, u"Text1"_s)->toPlainText(), u"mine"_s);
 }
 
 void TestMemoVersionsWindow::dayCellMarksVersions()
@@ -209,7 +193,7 @@ void TestMemoVersionsWindow::versionArrivingIsMarkedWithoutAction()
     QTRY_COMPARE(cell(cell12)->versionCount(), 1);
     // An open memo window of the day tells of the next one as it arrives.
     m_main->Text_dblclick(cell12);
-    auto *line = in<QLabel>(u"DailyMemo"_s, u"versionCount"_s);
+    auto *line = inside<QLabel>(u"DailyMemo"_s, u"versionCount"_s);
     QCOMPARE(line->text(), u"別の版があります（1 件）"_s);
     writeBytes(u".syncthing.incoming.tmp"_s, "\"more\"\r\n");
     QVERIFY(QFile::rename(u".syncthing.incoming.tmp"_s, stem12 + u".conflict.dat"_s));
@@ -227,21 +211,21 @@ void TestMemoVersionsWindow::versionArrivingKeepsTheViewersChoice()
     writeBytes(stem12 + u".conflict.dat"_s, "\"first\"\r\n");
     writeBytes(stem12 + u".conflict-2.dat"_s, "\"second\"\r\n");
     openDay12();
-    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
-    auto *list = in<QListWidget>(u"VersionViewer"_s, u"versions"_s);
+    QTest::mouseClick(inside<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    auto *list = inside<QListWidget>(u"VersionViewer"_s, u"versions"_s);
     QCOMPARE(list->count(), 2);
     list->setCurrentRow(1);
-    auto *about = in<QLabel>(u"VersionViewer"_s, u"versionFile"_s);
+    auto *about = inside<QLabel>(u"VersionViewer"_s, u"versionFile"_s);
     const QString chosen = about->text().section(u'\n', 0, 0);
     const QString chosenText =
-        in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText();
+        inside<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText();
     writeBytes(u".syncthing.incoming.tmp"_s, "\"third\"\r\n");
     QVERIFY(QFile::rename(u".syncthing.incoming.tmp"_s,
                           stem12 + u".sync-conflict-20050712-093000-ABCDEF7.dat"_s));
     QTRY_COMPARE(list->count(), 3);
-    QCOMPARE(in<QLabel>(u"DailyMemo"_s, u"versionCount"_s)->text(), u"別の版があります（3 件）"_s);
+    QCOMPARE(inside<QLabel>(u"DailyMemo"_s, u"versionCount"_s)->text(), u"別の版があります（3 件）"_s);
     QCOMPARE(about->text().section(u'\n', 0, 0), chosen);
-    QCOMPARE(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(), chosenText);
+    QCOMPARE(inside<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(), chosenText);
 }
 
 // The program maps the window before it lists the folder for versions: the first half of the
@@ -303,7 +287,7 @@ void TestMemoVersionsWindow::takingAVersionIn()
     window.show();
     QVERIFY(window.loadDay(2005, 7, 12));
     QTest::mouseClick(window.findChild<QPushButton *>(u"showVersions"_s), Qt::LeftButton);
-    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, button), Qt::LeftButton);
+    QTest::mouseClick(inside<QPushButton>(u"VersionViewer"_s, button), Qt::LeftButton);
     auto *box = window.findChild<QPlainTextEdit *>(u"Text1"_s);
     QCOMPARE(box->toPlainText(), memo);
     // Taken in as if typed: stored a moment later, and the version stays where it was.
@@ -319,8 +303,8 @@ void TestMemoVersionsWindow::diffIsMarkedBeyondColour()
     writeBytes(july12, "\"a\r\nb\r\nc\"\r\n");
     writeBytes(stem12 + u".conflict.dat"_s, "\"a\r\nX\r\nc\r\nd\"\r\n");
     openDay12();
-    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
-    auto *shown = in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s);
+    QTest::mouseClick(inside<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    auto *shown = inside<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s);
     QCOMPARE(shown->toPlainText(), u"  a\n- b\n+ X\n  c\n+ d"_s);
     QVERIFY2(shown->accessibleDescription().contains(
                  u"この版だけの行「+」2 行、メモだけの行「-」1 行"_s),
@@ -333,10 +317,10 @@ void TestMemoVersionsWindow::diffFollowsTheMemo()
     writeBytes(july12, storedMine);
     writeBytes(stem12 + u".conflict.dat"_s, "\"mine\r\nmore\"\r\n");
     openDay12();
-    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
-    auto *shown = in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s);
+    QTest::mouseClick(inside<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    auto *shown = inside<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s);
     QCOMPARE(shown->toPlainText(), u"  mine\n+ more"_s);
-    in<QPlainTextEdit>(u"DailyMemo"_s, u"Text1"_s)->appendPlainText(u"more"_s);
+    inside<QPlainTextEdit>(u"DailyMemo"_s, u"Text1"_s)->appendPlainText(u"more"_s);
     QTRY_COMPARE(shown->toPlainText(), u"  mine\n  more"_s);
     QVERIFY(shown->accessibleDescription().startsWith(u"メモと同じ内容です。"_s));
 }
@@ -348,17 +332,17 @@ void TestMemoVersionsWindow::takeInIsOneUndoStep()
     writeBytes(stem12 + u".sync-conflict-20050712-093000-ABCDEF7.dat"_s,
                "\"one\r\nnew\r\ntwo\r\nlast\"\r\n");
     openDay12();
-    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    QTest::mouseClick(inside<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
     auto *viewer = topLevel(u"VersionViewer"_s);
     QVERIFY(QTest::qWaitForWindowActive(viewer));
     QTest::keyClick(viewer, Qt::Key_A, Qt::AltModifier);
-    auto *box = in<QPlainTextEdit>(u"DailyMemo"_s, u"Text1"_s);
+    auto *box = inside<QPlainTextEdit>(u"DailyMemo"_s, u"Text1"_s);
     // A button's key presses it as a click would, a moment later.
     QTRY_COMPARE(box->toPlainText(), u"one\nnew\ntwo\nlast\n"_s);
-    QCOMPARE(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(),
+    QCOMPARE(inside<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(),
              u"  one\n  new\n  two\n  last"_s);
     // A second take-in finds nothing left to bring.
-    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s), Qt::LeftButton);
+    QTest::mouseClick(inside<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s), Qt::LeftButton);
     QCOMPARE(box->toPlainText(), u"one\nnew\ntwo\nlast\n"_s);
     QTRY_COMPARE_WITH_TIMEOUT(fileBytes(july12),
                               QByteArray("\"one\r\nnew\r\ntwo\r\nlast\r\n\"\r\n"), 5000);
@@ -384,11 +368,11 @@ void TestMemoVersionsWindow::ownConflictCopyIsMergedThreeWay()
     QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(fileBytes(july12), QByteArray("\"a\r\nmine\r\nc\r\nadded here\"\r\n"));
     QTest::mouseClick(window.findChild<QPushButton *>(u"showVersions"_s), Qt::LeftButton);
-    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s), Qt::LeftButton);
+    QTest::mouseClick(inside<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s), Qt::LeftButton);
     QCOMPARE(box->toPlainText(),
              u"a\n▼ 食い違い：このメモ\nmine\n▼ 食い違い：取り込んだ版\ntheirs\n"
              u"▲ 食い違いここまで\nc\nadded here\nadded there"_s);
-    auto *outcome = in<QLabel>(u"VersionViewer"_s, u"versionOutcome"_s);
+    auto *outcome = inside<QLabel>(u"VersionViewer"_s, u"versionOutcome"_s);
     QVERIFY(outcome->isVisible());
     QVERIFY2(outcome->text().startsWith(u"1 か所"_s), qPrintable(outcome->text()));
 }
@@ -400,16 +384,16 @@ void TestMemoVersionsWindow::versionsCloseWhenAnotherDayIsShown()
     writeBytes(july12, storedMine);
     writeBytes(stem12 + u".conflict.dat"_s, "\"theirs\"\r\n");
     openDay12();
-    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    QTest::mouseClick(inside<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
     QVERIFY(topLevel(u"VersionViewer"_s));
-    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    QTest::mouseClick(inside<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
     int viewers = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
         viewers += w->objectName() == u"VersionViewer"_s && w->isVisible();
     QCOMPARE(viewers, 1);
     m_main->Text_dblclick(cell12 + 1);
     QVERIFY(!topLevel(u"VersionViewer"_s));
-    QVERIFY(!in<QWidget>(u"DailyMemo"_s, u"versionLine"_s)->isVisible());
+    QVERIFY(!inside<QWidget>(u"DailyMemo"_s, u"versionLine"_s)->isVisible());
 }
 
 void TestMemoVersionsWindow::removedVersionGoesToTheTrash()
@@ -418,12 +402,12 @@ void TestMemoVersionsWindow::removedVersionGoesToTheTrash()
     writeBytes(july12, storedMine);
     writeBytes(copy, "\"theirs\"\r\n");
     openDay12();
-    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
-    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"trashVersion"_s), Qt::LeftButton);
+    QTest::mouseClick(inside<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    QTest::mouseClick(inside<QPushButton>(u"VersionViewer"_s, u"trashVersion"_s), Qt::LeftButton);
     QVERIFY(!QFileInfo::exists(copy));
     QCOMPARE(fileBytes(m_trashHome.filePath(u"Trash/files/"_s + copy)), QByteArray("\"theirs\"\r\n"));
-    QCOMPARE(in<QListWidget>(u"VersionViewer"_s, u"versions"_s)->count(), 0);
-    QVERIFY(!in<QWidget>(u"DailyMemo"_s, u"versionLine"_s)->isVisible());
+    QCOMPARE(inside<QListWidget>(u"VersionViewer"_s, u"versions"_s)->count(), 0);
+    QVERIFY(!inside<QWidget>(u"DailyMemo"_s, u"versionLine"_s)->isVisible());
     QCOMPARE(fileBytes(july12), storedMine);
     QTRY_COMPARE(cell(cell12)->versionCount(), 0);
 }
@@ -436,21 +420,21 @@ void TestMemoVersionsWindow::versionGoneIsToldAndTheListRefreshed()
     writeBytes(copy, "\"theirs\"\r\n");
     writeBytes(stem12 + u".conflict-2.dat"_s, "\"more\"\r\n");
     openDay12();
-    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
-    auto *list = in<QListWidget>(u"VersionViewer"_s, u"versions"_s);
+    QTest::mouseClick(inside<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    auto *list = inside<QListWidget>(u"VersionViewer"_s, u"versions"_s);
     QCOMPARE(list->count(), 2);
     QVERIFY(QFile::remove(copy));
     QVERIFY(QFile::remove(stem12 + u".conflict-2.dat"_s));
     const QDir trashed(m_trashHome.filePath(u"Trash/info"_s));
     const QStringList trashedBefore = trashed.entryList(QDir::Files);
-    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"trashVersion"_s), Qt::LeftButton);
-    auto *outcome = in<QLabel>(u"VersionViewer"_s, u"versionOutcome"_s);
+    QTest::mouseClick(inside<QPushButton>(u"VersionViewer"_s, u"trashVersion"_s), Qt::LeftButton);
+    auto *outcome = inside<QLabel>(u"VersionViewer"_s, u"versionOutcome"_s);
     QVERIFY(outcome->isVisible());
     QCOMPARE(outcome->text(),
              u"その版はもうありませんでした。ほかで移されたか消されたようです。"_s);
     QVERIFY(!outcome->text().contains(u"そのまま残っています"_s));
     QCOMPARE(list->count(), 0);
-    QVERIFY(!in<QWidget>(u"DailyMemo"_s, u"versionLine"_s)->isVisible());
+    QVERIFY(!inside<QWidget>(u"DailyMemo"_s, u"versionLine"_s)->isVisible());
     QCOMPARE(trashed.entryList(QDir::Files), trashedBefore);
 }
 
@@ -462,16 +446,16 @@ void TestMemoVersionsWindow::unreadableVersionCanBeTrashed()
     writeBytes(july12, storedMine);
     writeBytes(copy, QByteArray(4 * 1024 * 1024 + 1, 'x'));
     openDay12();
-    QTest::mouseClick(in<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
-    QVERIFY(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)
+    QTest::mouseClick(inside<QPushButton>(u"DailyMemo"_s, u"showVersions"_s), Qt::LeftButton);
+    QVERIFY(inside<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)
                 ->toPlainText()
                 .startsWith(u"読めませんでした"_s));
-    QVERIFY(!in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s)->isEnabled());
-    QVERIFY(!in<QPushButton>(u"VersionViewer"_s, u"replaceWithVersion"_s)->isEnabled());
-    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"trashVersion"_s), Qt::LeftButton);
+    QVERIFY(!inside<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s)->isEnabled());
+    QVERIFY(!inside<QPushButton>(u"VersionViewer"_s, u"replaceWithVersion"_s)->isEnabled());
+    QTest::mouseClick(inside<QPushButton>(u"VersionViewer"_s, u"trashVersion"_s), Qt::LeftButton);
     QVERIFY(!QFileInfo::exists(copy));
     QCOMPARE(QFileInfo(m_trashHome.filePath(u"Trash/files/"_s + copy)).size(), 4 * 1024 * 1024 + 1);
-    QCOMPARE(in<QPlainTextEdit>(u"DailyMemo"_s, u"Text1"_s)->toPlainText(), u"mine"_s);
+    QCOMPARE(inside<QPlainTextEdit>(u"DailyMemo"_s, u"Text1"_s)->toPlainText(), u"mine"_s);
 }
 
 void TestMemoVersionsWindow::readOnlyMemoShowsItsVersions_data()
@@ -502,23 +486,23 @@ void TestMemoVersionsWindow::readOnlyMemoShowsItsVersions()
         m_main->Text_dblclick(cell12);
     QWidget *memoWindow = topLevel(window);
     QVERIFY(memoWindow);
-    auto *reason = in<QLabel>(window, u"ReadOnlyReason"_s);
-    auto *line = in<QWidget>(window, u"versionLine"_s);
+    auto *reason = inside<QLabel>(window, u"ReadOnlyReason"_s);
+    auto *line = inside<QWidget>(window, u"versionLine"_s);
     QVERIFY(reason->isVisible());
     QVERIFY(line->isVisible());
     QVERIFY(!reason->geometry().intersects(line->geometry()));
     QVERIFY(memoWindow->rect().contains(line->geometry()));
-    QVERIFY(in<QLabel>(window, u"versionCount"_s)->text().contains(u"1 件"_s));
+    QVERIFY(inside<QLabel>(window, u"versionCount"_s)->text().contains(u"1 件"_s));
     const int sharedWidth = reason->width();
 
     QVERIFY(QTest::qWaitForWindowActive(memoWindow));
     QTest::keyClick(memoWindow, Qt::Key_V, Qt::AltModifier);
     QTRY_VERIFY(topLevel(u"VersionViewer"_s));
-    QCOMPARE(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(),
+    QCOMPARE(inside<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(),
              againstMine(u"theirs"_s));
-    QVERIFY(!in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s)->isEnabled());
-    QVERIFY(!in<QPushButton>(u"VersionViewer"_s, u"replaceWithVersion"_s)->isEnabled());
-    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"trashVersion"_s), Qt::LeftButton);
+    QVERIFY(!inside<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s)->isEnabled());
+    QVERIFY(!inside<QPushButton>(u"VersionViewer"_s, u"replaceWithVersion"_s)->isEnabled());
+    QTest::mouseClick(inside<QPushButton>(u"VersionViewer"_s, u"trashVersion"_s), Qt::LeftButton);
     QVERIFY(!QFileInfo::exists(copy));
     QVERIFY(!line->isVisible());
     // Alone again, the reason has its whole place back.
@@ -532,14 +516,14 @@ void TestMemoVersionsWindow::todoShowsItsVersions()
     m_main = std::make_unique<Main>([] { return today; }, hereFolder());
     m_main->Form_Load();
     m_main->Command6_Click();
-    auto *line = in<QLabel>(u"Todo"_s, u"versionCount"_s);
+    auto *line = inside<QLabel>(u"Todo"_s, u"versionCount"_s);
     QVERIFY(line && line->isVisible());
     QCOMPARE(line->text(), u"別の版があります（1 件）"_s);
-    QTest::mouseClick(in<QPushButton>(u"Todo"_s, u"showVersions"_s), Qt::LeftButton);
-    QCOMPARE(in<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(),
+    QTest::mouseClick(inside<QPushButton>(u"Todo"_s, u"showVersions"_s), Qt::LeftButton);
+    QCOMPARE(inside<QPlainTextEdit>(u"VersionViewer"_s, u"versionText"_s)->toPlainText(),
              againstMine(u"theirs"_s));
-    QTest::mouseClick(in<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s), Qt::LeftButton);
-    QCOMPARE(in<QPlainTextEdit>(u"Todo"_s, u"Text1"_s)->toPlainText(), u"mine\ntheirs"_s);
+    QTest::mouseClick(inside<QPushButton>(u"VersionViewer"_s, u"takeInVersion"_s), Qt::LeftButton);
+    QCOMPARE(inside<QPlainTextEdit>(u"Todo"_s, u"Text1"_s)->toPlainText(), u"mine\ntheirs"_s);
 }
 
 QTEST_MAIN(TestMemoVersionsWindow)
