@@ -6,11 +6,9 @@ script (--list, PREFIX CASE) that keeps the scratch folder, a screenshot and the
 standard error when a case fails.
 """
 
-import datetime
 import hashlib
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
