@@ -9,7 +9,7 @@ import os
 import subprocess
 
 import memo_tool_support as support
-from memo_tool_support import MemoToolCase, main, memo_name, store, store_todo, run
+from memo_tool_support import MemoToolCase, main, memo_name, store, store_todo
 
 
 class MemoToolImportTest(MemoToolCase):

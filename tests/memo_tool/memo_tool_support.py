@@ -7,9 +7,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
-import warnings
 
-import icalendar
 
 TOOL = None  # the tool under test, set by the script that runs the tests
 
