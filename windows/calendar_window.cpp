@@ -338,9 +338,8 @@ void Main::calender(int y, int m)
         const int versionCount = from.text.isEmpty() ? 0 : versions.value(from.text.toInt());
         cell->setVersionCount(versionCount);
         const QString tip = dayTooltip(from.tooltip, memo, versionCount);
-        cell->setToolTip(tip);
-        cell->setAccessibleDescription(tip);
-        cell->setAccessibleName(spokenDayName(m, from.text, from.tooltip));
+        cell->setToolTip(tip); // the spoken description too
+        cell->setSpokenDay(m, from.tooltip);
     }
     // Whichever draw sees the new day first tells it: a click just after midnight comes
     // before the clock check.

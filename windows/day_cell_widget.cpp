@@ -1,5 +1,6 @@
 #include "day_cell_widget.h"
 
+#include "day_texts.h"
 #include "tooltip_line.h"
 
 #include <QAccessibleWidget>
@@ -24,8 +25,11 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        const QString text = QAccessibleWidget::text(t);
-        return t == QAccessible::Description ? withLine(text, cell()->lineOnRequest()) : text;
+        if (t == QAccessible::Name)
+            return cell()->spokenName();
+        if (t == QAccessible::Description)
+            return withLine(cell()->toolTip(), cell()->lineOnRequest());
+        return QAccessibleWidget::text(t);
     }
     QStringList actionNames() const override
     {
@@ -82,6 +86,31 @@ void DayCellWidget::setText(const QString &text)
         return;
     m_text = clipped;
     update();
+}
+
+void DayCellWidget::setSpokenDay(int month, const QString &holiday)
+{
+    m_month = month;
+    m_holiday = holiday;
+    // A screen reader that is listening hears of a change, as it would of any widget's.
+    if (!QAccessible::isActive())
+        return;
+    const QString name = spokenName();
+    if (name != m_toldName) {
+        m_toldName = name;
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+    }
+    if (toolTip() != m_toldDescription) {
+        m_toldDescription = toolTip();
+        QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
+    }
+}
+
+QString DayCellWidget::spokenName() const
+{
+    return spokenDayName(m_month, m_text, m_holiday);
 }
 
 void DayCellWidget::setTextColour(const QColor &colour)

@@ -34,6 +34,12 @@ public:
     // for.
     void setLineOnRequest(std::function<QString()> line) { m_line = std::move(line); }
     QString lineOnRequest() const { return m_line ? m_line() : QString(); }
+    // The month and the holiday of the day shown, from which a screen reader's name for the
+    // cell is made when it asks (spokenDayName); its description is the tooltip. Composing 42
+    // names on every draw, before the window is even mapped, is work nobody may ever hear.
+    // Call it after setText and setToolTip.
+    void setSpokenDay(int month, const QString &holiday);
+    QString spokenName() const;
 
 Q_SIGNALS:
     void doubleClicked();
@@ -49,6 +55,10 @@ private:
     bool m_memoMark = false;
     int m_versions = 0;
     std::function<QString()> m_line;
+    int m_month = 0;
+    QString m_holiday;
+    QString m_toldName; // what a listening screen reader was last told
+    QString m_toldDescription;
 };
 
 } // namespace mbp
