@@ -13,7 +13,8 @@ In each folder the two programs are started alternately, RUNS times each, and ea
 from the exec to the MapNotify of its first top-level window, seen by listening on the root
 window. The medians of the wall time and of the CPU time used by then are printed with their
 ratio, then the median peak resident set size of a few runs that are ended 1 s after start
-(so what waits for the first paint is counted too).
+(so what waits for the first paint is counted too), beside that of the same window made of
+plain Qt labels and buttons in the same fonts (plain_widgets): what Qt alone needs to draw it.
 
 --callgrind also counts the instructions each program executes until its window is mapped,
 under valgrind's callgrind: a figure that, unlike the times, does not depend on what else the
@@ -134,7 +135,7 @@ def instructions_to_map(cmd, cwd):
     return None
 
 
-def measure(folder_name, cwd, programs, runs, callgrind):
+def measure(folder_name, cwd, programs, plain_widgets, runs, callgrind):
     print(f"== {folder_name}")
     for cmd in programs.values():  # warm the file cache
         time_to_map(cmd, cwd)
@@ -153,13 +154,14 @@ def measure(folder_name, cwd, programs, runs, callgrind):
     print(f"ratio          {med['mossbirchpad'] / med['empty window']:.2f}x wall, "
           f"{med_cpu['mossbirchpad'] / med_cpu['empty window']:.2f}x CPU")
     rss = {}
-    for name, cmd in programs.items():
+    for name, cmd in list(programs.items()) + [("plain widgets", plain_widgets)]:
         found = [peak_rss_kib(cmd, cwd) for _ in range(5)]
         rss[name] = statistics.median(found) if all(found) else None
     if all(rss.values()):
-        for name in programs:
+        for name in rss:
             print(f"{name:14s} peak RSS {rss[name]:.0f} KiB (median of 5)")
-        print(f"ratio          {rss['mossbirchpad'] / rss['empty window']:.2f}x")
+        print(f"ratio          {rss['mossbirchpad'] / rss['empty window']:.2f}x "
+              f"(plain widgets {rss['plain widgets'] / rss['empty window']:.2f}x)")
     if callgrind:
         counts = {name: instructions_to_map(cmd, cwd) for name, cmd in programs.items()}
         if all(counts.values()):
@@ -177,13 +179,14 @@ def main():
         "empty window": [os.path.join(build, "bench", "empty_window")],
         "mossbirchpad": [os.path.join(build, "app", "mossbirchpad")],
     }
+    plain_widgets = [os.path.join(build, "bench", "plain_widgets")]
     if callgrind and not shutil.which("valgrind"):
         sys.exit("--callgrind needs valgrind")
     with tempfile.TemporaryDirectory() as returning, tempfile.TemporaryDirectory() as empty:
         fill_returning_user(returning)
         measure("returning user: ten years of daily memos, a stored position, a to-do memo",
-                returning, programs, runs, callgrind)
-        measure("empty folder", empty, programs, runs, callgrind)
+                returning, programs, plain_widgets, runs, callgrind)
+        measure("empty folder", empty, programs, plain_widgets, runs, callgrind)
 
 
 if __name__ == "__main__":
