@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <cstdio> // renameat2
 #include <cstring>
 
 #include <fcntl.h>
@@ -21,6 +22,29 @@ namespace {
 
 constexpr mode_t PrivateFolder = 0700;
 constexpr mode_t PrivateFile = 0600;
+
+// Gives the file at from the name to, never replacing a file that stands there already;
+// 0, or why not (EEXIST when the name is taken). A hard link is tried first; a file system
+// without them (a FAT stick or some network shares as the state folder, or a tmpfs out of
+// inodes) still renames, without replacing where it can say so, and otherwise after a look:
+// only this calendar writes its journals.
+int moveWithoutReplacing(const QByteArray &from, const QByteArray &to)
+{
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return 0;
+    }
+    if (errno == EEXIST || errno == ENOENT)
+        return errno;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
+    struct stat st;
+    if (::lstat(to.constData(), &st) == 0)
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
 
 // A folder only this user may enter, made if need be; one made before by a looser umask is
 // tightened.
@@ -173,12 +197,9 @@ QString MemoJournal::setAside(const QString &memoFileName) const
     for (int n = 2; n < 10000; ++n) {
         const QString aside = m_folder + u'/' + stemOf(memoFileName) + QStringLiteral(".journal-") +
                               QString::number(n) + QStringLiteral(".txt");
-        // A hard link never replaces a file that stands there already.
-        if (::link(live.constData(), QFile::encodeName(aside).constData()) == 0) {
-            ::unlink(live.constData());
+        if (const int error = moveWithoutReplacing(live, QFile::encodeName(aside)); error == 0)
             return aside;
-        }
-        if (errno != EEXIST)
+        else if (error != EEXIST)
             return QString();
     }
     return QString();

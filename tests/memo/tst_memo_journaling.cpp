@@ -41,6 +41,7 @@ private Q_SLOTS:
     void journalGoesOnceTheFileHoldsTheText();
     void openingFindsWhatWasKept_data();
     void openingFindsWhatWasKept();
+    void earlierJournalIsSetAsideWithoutHardLinks();
 };
 
 void TestMemoJournaling::whatTheFileCannotTakeGoesToTheJournal_data()
@@ -224,6 +225,57 @@ void TestMemoJournaling::openingFindsWhatWasKept()
     QVERIFY(texts.contains(u"stored 🎉"_s));
     if (versions)
         QVERIFY(texts.contains(u"typed 🎉\n2"_s));
+}
+
+// A journal left by a crash is set aside when its memo opens, so that neither what is journaled
+// next nor a store of the memo takes it away; also where the state folder cannot hold another
+// hard link (here a tmpfs with every inode in use, as a FAT stick has no links at all).
+void TestMemoJournaling::earlierJournalIsSetAsideWithoutHardLinks()
+{
+    if (geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    SmallFileSystem disk("32");
+    QVERIFY2(disk.isReady(), qPrintable(u"set-up failed: %1: %2"_s.arg(
+                                 QLatin1StringView(disk.failedStep()), qt_error_string(errno))));
+    const MemoJournal ownJournal(disk.path() + u"/state"_s, memos);
+    MBP_REQUIRE(writeBytes(memoPath(), "\"stored\"\r\n"));
+    QVERIFY(ownJournal.write(memoPath(), u"typed before the crash"_s).ok());
+    QStringList fillers;
+    for (int n = 0;; ++n) {
+        const QString filler = disk.path() + u"/filler-"_s + QString::number(n);
+        const int fd = ::open(QFile::encodeName(filler).constData(), O_CREAT | O_WRONLY, 0600);
+        if (fd < 0) {
+            QCOMPARE(errno, ENOSPC);
+            break;
+        }
+        ::close(fd);
+        fillers.append(filler);
+    }
+    const QByteArray live = QFile::encodeName(ownJournal.pathFor(memoPath()));
+    QVERIFY(::link(live.constData(), (live + ".link").constData()) != 0);
+    QCOMPARE(errno, ENOSPC);
+
+    OpenMemo onDisk(*timers, ownJournal, [this] { return shown; });
+    DailyMemoFile file(2005, 7, 12, *memoFolder);
+    shown = file.load();
+    onDisk.open(&file, [&file](const QString &text, const SaveConsent &consent) {
+        return file.save(text, consent);
+    });
+    QVERIFY(QFile::remove(fillers.takeLast())); // room for the journal of what comes next
+    shown += u" 🎉"_s;                           // not in code page 932: journaled
+    onDisk.edited();
+    timers->advanceBy(2500);
+    QVERIFY(onDisk.isJournaled());
+    shown = u"stored, then more"_s;
+    onDisk.edited();
+    timers->advanceBy(2500);
+    QVERIFY(!onDisk.unstored());
+    QCOMPARE(fileBytes(memoPath()), "\"stored, then more\"\r\n");
+
+    QStringList kept;
+    for (const MemoVersion &v : findVersions(memoPath(), ownJournal.folder()))
+        kept.append(readVersion(v).text);
+    QCOMPARE(kept, QStringList{u"typed before the crash"_s});
 }
 
 QTEST_GUILESS_MAIN(TestMemoJournaling)

@@ -10,10 +10,11 @@
 
 // A tmpfs of 16 KiB attached nowhere: the test reaches it through its descriptor alone, so no
 // other process sees it and no mount namespace is needed; it goes with the descriptor. Making
-// one needs root (CAP_SYS_ADMIN); why it failed is in errno and failedStep().
+// one needs root (CAP_SYS_ADMIN); why it failed is in errno and failedStep(). With inodes, it
+// holds at most that many files and folders, its root included; a hard link counts as one.
 class SmallFileSystem {
 public:
-    SmallFileSystem()
+    explicit SmallFileSystem(const char *inodes = nullptr)
     {
         const int context = fsopen("tmpfs", FSOPEN_CLOEXEC);
         if (context < 0) {
@@ -21,6 +22,7 @@ public:
             return;
         }
         if (fsconfig(context, FSCONFIG_SET_STRING, "size", "16k", 0) != 0 ||
+            (inodes && fsconfig(context, FSCONFIG_SET_STRING, "nr_inodes", inodes, 0) != 0) ||
             fsconfig(context, FSCONFIG_CMD_CREATE, nullptr, nullptr, 0) != 0)
             m_failedStep = "a tmpfs of 16 KiB";
         else if ((m_mounted = fsmount(context, FSMOUNT_CLOEXEC, 0)) < 0)
