@@ -2,44 +2,29 @@
 // numbers and six buttons in the same fonts (the header unhinted, as the calendar draws it),
 // as plain labels and buttons, with no memos, no files and no logic. The calendar's memory
 // above this is its own; above the empty window, most of it is drawing text.
+#include "fonts.h"
+
 #include <QApplication>
-#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
-namespace {
-
-QFont font(const QString &family, qreal points, bool boldItalic = false)
-{
-    QFont f(family);
-    f.setPointSizeF(points);
-    f.setBold(boldItalic);
-    f.setItalic(boldItalic);
-    return f;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
-                               {QStringLiteral("Liberation Serif")});
-    QFont::insertSubstitutions(QStringLiteral("HGS教科書体"),
-                               {QStringLiteral("IPAPMincho"), QStringLiteral("IPAPGothic")});
+    mbp::installFontSubstitutes(); // the calendar's own, so that both draw in the same fonts
     QWidget window;
     window.setWindowTitle(QStringLiteral(" 2026年 12月"));
     window.setFixedSize(95, 84);
 
     auto *header = new QLabel(QStringLiteral("月火水木金土日"), &window);
-    QFont headerFont = font(QStringLiteral("HGS教科書体"), 8.25, true);
+    QFont headerFont = mbp::designFont(QStringLiteral("HGS教科書体"), 8.25, true, true);
     headerFont.setHintingPreference(QFont::PreferNoHinting);
     header->setFont(headerFont);
     header->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     header->setGeometry(1, 1, 92, 11);
 
-    const QFont dayFont = font(QStringLiteral("Times New Roman"), 6.75);
+    const QFont dayFont = mbp::designFont(QStringLiteral("Times New Roman"), 6.75);
     for (int n = 0; n < 42; ++n) {
         auto *day = new QLabel(n < 31 ? QString::number(n + 1) : QString(), &window);
         day->setFont(dayFont);
@@ -47,7 +32,7 @@ int main(int argc, char *argv[])
         day->setGeometry(2 + 13 * (n % 7), 10 + 10 * (n / 7), 14, 10);
     }
 
-    const QFont buttonFont = font(QStringLiteral("Times New Roman"), 6);
+    const QFont buttonFont = mbp::designFont(QStringLiteral("Times New Roman"), 6);
     const char *captions[] = {"<<", "<", "N", ">", ">>", "M"};
     const int x[] = {1, 21, 35, 48, 62, 81}, w[] = {20, 14, 14, 14, 20, 14};
     for (int i = 0; i < 6; ++i) {
