@@ -14,7 +14,21 @@ qint64 msecsToDayTurnCheck(const QDateTime &now)
 {
     // Where summer time begins at midnight the day starts at one o'clock: the first moment
     // that exists, not an invalid midnight that would have the check spin all day before.
-    const QDateTime midnight = now.date().addDays(1).startOfDay(now.timeZone());
+    // The clock gives local time, which the C library converts; only a time that comes with a
+    // zone of its own needs Qt's zone database, whose reading of the zone's whole history
+    // would cost every start some 130 KB.
+    const QDate nextDay = now.date().addDays(1);
+    QDateTime midnight;
+    switch (now.timeSpec()) {
+    case Qt::TimeZone:
+        midnight = nextDay.startOfDay(now.timeZone());
+        break;
+    case Qt::OffsetFromUTC:
+        midnight = nextDay.startOfDay(Qt::OffsetFromUTC, now.offsetFromUtc());
+        break;
+    default:
+        midnight = nextDay.startOfDay(now.timeSpec());
+    }
     return std::min<qint64>(now.msecsTo(midnight) + 1000, 25 * 3600 * 1000);
 }
 

@@ -15,6 +15,9 @@ class TestDayTurn : public QObject {
 private Q_SLOTS:
     void waitForTheNextDay_data();
     void waitForTheNextDay();
+    void waitForTheNextLocalDay_data();
+    void waitForTheNextLocalDay();
+    void cleanup();
 };
 
 void TestDayTurn::waitForTheNextDay_data()
@@ -58,6 +61,40 @@ void TestDayTurn::waitForTheNextDay()
     QFETCH(qint64, wait);
     QVERIFY(now.isValid());
     QCOMPARE(msecsToDayTurnCheck(now), wait);
+}
+
+// The calendar's clock gives local time, converted by the C library rather than by a zone.
+void TestDayTurn::waitForTheNextLocalDay_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<qint64>("wait");
+
+    // clang-format off
+    QTest::newRow("noon")
+        << QByteArray("Asia/Tokyo") << QDateTime(QDate(2005, 7, 12), QTime(12, 0)) << 12 * hour + second;
+    QTest::newRow("over the day the clocks go on")
+        << QByteArray("Europe/Berlin") << QDateTime(QDate(2005, 3, 27), QTime(0, 0)) << 23 * hour + second;
+    QTest::newRow("next day begins at one o'clock")
+        << QByteArray("America/Sao_Paulo") << QDateTime(QDate(2018, 11, 3), QTime(23, 0)) << hour + second;
+    // clang-format on
+}
+
+void TestDayTurn::waitForTheNextLocalDay()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, now);
+    QFETCH(qint64, wait);
+    qputenv("TZ", zone);
+    const QDateTime local(now.date(), now.time()); // made after TZ is set
+    QVERIFY(local.isValid());
+    QCOMPARE(local.timeSpec(), Qt::LocalTime);
+    QCOMPARE(msecsToDayTurnCheck(local), wait);
+}
+
+void TestDayTurn::cleanup()
+{
+    qunsetenv("TZ");
 }
 
 QTEST_APPLESS_MAIN(TestDayTurn)
