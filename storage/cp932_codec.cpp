@@ -8,10 +8,13 @@
 namespace mbp::cp932 {
 namespace {
 
+// QString's units as UCS-2 rather than UTF-16: glibc converts UCS-2 itself, where UTF-16 is one
+// more module to load at start. Code page 932 has nothing outside the BMP, and a surrogate pair
+// (an emoji) is refused by either, which is all the encoder needs to know of it.
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-constexpr const char *Utf16 = "UTF-16LE";
+constexpr const char *Ucs2 = "UCS-2LE";
 #else
-constexpr const char *Utf16 = "UTF-16BE";
+constexpr const char *Ucs2 = "UCS-2BE";
 #endif
 constexpr const char *Cp932 = "CP932";
 constexpr char16_t ReplacementCharacter = u'\uFFFD';
@@ -98,8 +101,8 @@ Encoded encode(QStringView text)
 {
     Encoded result;
     result.bytes.reserve(text.size() * 2);
-    Converter toCp932(Cp932, Utf16);
-    Converter fromCp932(Utf16, Cp932);
+    Converter toCp932(Cp932, Ucs2);
+    Converter fromCp932(Ucs2, Cp932);
     QSet<char32_t> reported;
 
     for (qsizetype i = 0; i < text.size();) {
@@ -141,7 +144,7 @@ Decoded decode(QByteArrayView bytes)
     QString out(bytes.size(), Qt::Uninitialized);
     // Opening a converter costs more than decoding a memo's head with it: the calendar decodes
     // a month of them before its window shows, so each thread keeps one.
-    thread_local Converter fromCp932(Utf16, Cp932);
+    thread_local Converter fromCp932(Ucs2, Cp932);
     if (fromCp932.valid())
         iconv(fromCp932.cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
 
