@@ -163,8 +163,18 @@ std::optional<double> numberValue(QByteArrayView field)
     // fixed: no exponent, no "+"; from_chars would still take "inf" and "nan".
     if (field.isEmpty() || !(isDigit(field[0]) || field[0] == '-' || field[0] == '.'))
         return std::nullopt;
-    double value = 0;
     const char *end = field.data() + field.size();
+    // Whole numbers, all the calendar writes (a window position), are read as integers: the
+    // floating-point reader is a part of the C++ library that a start would page in for them
+    // alone. Fifteen digits always fit a double exactly; "-0" keeps its sign below.
+    const bool negative = field[0] == '-';
+    if (field.size() <= (negative ? 16 : 15)) {
+        qint64 whole = 0;
+        const auto [stop, ec] = std::from_chars(field.data(), end, whole);
+        if (ec == std::errc() && stop == end && !(negative && whole == 0))
+            return double(whole);
+    }
+    double value = 0;
     const auto [stop, ec] = std::from_chars(field.data(), end, value, std::chars_format::fixed);
     if (ec != std::errc() || stop != end || !std::isfinite(value))
         return std::nullopt;

@@ -27,7 +27,9 @@ QString describe(const RecordValue &value)
     if (const auto *text = std::get_if<QString>(&value))
         return u"text:"_s + *text;
     if (const auto *number = std::get_if<double>(&value))
-        return u"number:"_s + QString::number(*number);
+        // The sign written out: QString::number drops it from minus zero.
+        return u"number:"_s + (std::signbit(*number) ? u"-"_s : QString()) +
+               QString::number(std::abs(*number));
     if (const auto *date = std::get_if<QDate>(&value))
         return u"date:"_s + date->toString(Qt::ISODate);
     return u"empty"_s;
@@ -38,7 +40,7 @@ RecordValue readBackAs(const RecordItem &item)
     if (const auto *text = std::get_if<QString>(&item))
         return *text;
     if (const auto *number = std::get_if<float>(&item))
-        return double(*number);
+        return double(*number) + 0.0; // minus zero is written as a plain zero
     if (const auto *integer = std::get_if<std::int16_t>(&item))
         return double(*integer);
     return std::get<QDate>(item);
@@ -191,6 +193,7 @@ void TestRecordFile::readCases_data()
                                                    << true << QByteArray("\"a\" junk,\"b\"\r\n") << u"TT"_s << true << QStringList{u"text:a"_s, u"text:b"_s};
     QTest::newRow("unquoted non-number gives its text")
                                                    << true << QByteArray("12abc,1e3,+5\r\n") << u"AAA"_s << true << QStringList{u"text:12abc"_s, u"text:1e3"_s, u"text:+5"_s};
+    QTest::newRow("whole numbers: minus zero, leading zeros") << true << QByteArray("-0,007\r\n") << u"AA"_s << true << QStringList{u"number:-0"_s, u"number:7"_s};
     QTest::newRow("decimal fractions, trailing blank") << true << QByteArray("12.5,-.5 \r\n") << u"AA"_s << true << QStringList{u"number:12.5"_s, u"number:-0.5"_s};
     QTest::newRow("date field into a text target as it stands")
                                                    << true << QByteArray("#2005-07-02#\r\n") << u"T"_s << true << QStringList{u"text:#2005-07-02#"_s};
