@@ -12,6 +12,7 @@ class TestCommandLine : public QObject {
 private Q_SLOTS:
     void answers_data();
     void answers();
+    void librariesAreNotLoadedFromTheFolder();
 };
 
 void TestCommandLine::answers_data()
@@ -108,6 +109,29 @@ void TestCommandLine::answers()
                                   "~/.local/share}/mossbirchpad"})
             QVERIFY2(out.contains(QString::fromLatin1(where)), where);
     }
+}
+
+// The calendar starts in its memo folder, which a sync engine may fill from elsewhere: what
+// lies there must never be taken for one of the program's libraries.
+void TestCommandLine::librariesAreNotLoadedFromTheFolder()
+{
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    for (const char *name : {"libQt6Widgets.so.6", "libQt6Gui.so.6", "libQt6Core.so.6",
+                             "libstdc++.so.6", "libc.so.6"}) {
+        QFile planted(scratch.filePath(QString::fromLatin1(name)));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        QVERIFY(planted.write("not a library\n") > 0);
+    }
+    QProcess program;
+    program.setWorkingDirectory(scratch.path());
+    program.start(QStringLiteral(MBP_PROGRAM), {QStringLiteral("--version")});
+    QVERIFY(program.waitForFinished(30000));
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+             qPrintable(err));
+    QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()),
+             QStringLiteral("mossbirchpad " MBP_VERSION "\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
