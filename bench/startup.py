@@ -12,9 +12,10 @@ Two folders to start in:
 In each folder the two programs are started alternately, RUNS times each, and each run is timed
 from the exec to the MapNotify of its first top-level window, seen by listening on the root
 window. The medians of the wall time and of the CPU time used by then are printed with their
-ratio, then the median peak resident set size of a few runs that are ended 1 s after start
-(so what waits for the first paint is counted too), beside that of the same window made of
-plain Qt labels and buttons in the same fonts (plain_widgets): what Qt alone needs to draw it.
+ratio, then the median peak resident set size of as many alternating runs that are ended 1 s
+after start (so what waits for the first paint is counted too), beside that of the same window
+made of plain Qt labels and buttons in the same fonts (plain_widgets): what Qt alone needs to
+draw it.
 
 --callgrind also counts the instructions each program executes until its window is mapped,
 under valgrind's callgrind: a figure that, unlike the times, does not depend on what else the
@@ -153,13 +154,17 @@ def measure(folder_name, cwd, programs, plain_widgets, runs, callgrind):
               f"max {max(times[name])*1000:.1f}, {runs} runs); CPU {med_cpu[name]:.1f} ms")
     print(f"ratio          {med['mossbirchpad'] / med['empty window']:.2f}x wall, "
           f"{med_cpu['mossbirchpad'] / med_cpu['empty window']:.2f}x CPU")
-    rss = {}
-    for name, cmd in list(programs.items()) + [("plain widgets", plain_widgets)]:
-        found = [peak_rss_kib(cmd, cwd) for _ in range(5)]
-        rss[name] = statistics.median(found) if all(found) else None
+    # Alternating, as for the times: how much of a file the kernel maps around each page read
+    # depends on how the page cache holds it, which drifts; a few runs in a row can be ±100 KiB.
+    memory_programs = list(programs.items()) + [("plain widgets", plain_widgets)]
+    found = {name: [] for name, _ in memory_programs}
+    for _ in range(runs):
+        for name, cmd in memory_programs:
+            found[name].append(peak_rss_kib(cmd, cwd))
+    rss = {name: statistics.median(f) if all(f) else None for name, f in found.items()}
     if all(rss.values()):
         for name in rss:
-            print(f"{name:14s} peak RSS {rss[name]:.0f} KiB (median of 5)")
+            print(f"{name:14s} peak RSS {rss[name]:.0f} KiB (median of {runs})")
         print(f"ratio          {rss['mossbirchpad'] / rss['empty window']:.2f}x "
               f"(plain widgets {rss['plain widgets'] / rss['empty window']:.2f}x)")
     if callgrind:
