@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -65,6 +65,9 @@ SingleInstance::~SingleInstance()
     stopListening();
     if (m_folderLock >= 0)
         ::close(m_folderLock);
+    delete m_watchNotifier; // before the descriptor it watches is closed
+    if (m_inotify >= 0)
+        ::close(m_inotify);
 }
 
 SingleInstance::Claim SingleInstance::claim()
@@ -137,16 +140,27 @@ void SingleInstance::followFolder()
 // as a change of one or the other.
 void SingleInstance::watch()
 {
-    if (!m_watcher) {
-        m_watcher = new QFileSystemWatcher(this);
-        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
-                &SingleInstance::followReplacedFolder);
+    // inotify itself rather than QFileSystemWatcher, as the memo folder's watch does: the
+    // watcher's engine is 190 KB of Qt Core's code that a start would page in for two paths.
+    if (m_inotify < 0) {
+        m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_inotify < 0)
+            return;
+        m_watchNotifier = new QSocketNotifier(m_inotify, QSocketNotifier::Read, this);
+        connect(m_watchNotifier, &QSocketNotifier::activated, this, [this] {
+            alignas(inotify_event) char events[4096];
+            while (::read(m_inotify, events, sizeof events) > 0) {
+            }
+            followReplacedFolder();
+        });
     }
+    // The folder itself only for being moved or removed, not for every memo saved in it. A
+    // folder watched already keeps its watch; one made again is another inode, watched anew.
     const QString absolute = QFileInfo(m_workingDirectory).absoluteFilePath();
-    const QStringList paths = {absolute, QFileInfo(absolute).absolutePath()};
-    for (const QString &path : paths)
-        if (!m_watcher->directories().contains(path) && QFileInfo(path).isDir())
-            m_watcher->addPath(path);
+    ::inotify_add_watch(m_inotify, QFile::encodeName(absolute).constData(),
+                        IN_ONLYDIR | IN_MOVE_SELF | IN_DELETE_SELF);
+    ::inotify_add_watch(m_inotify, QFile::encodeName(QFileInfo(absolute).absolutePath()).constData(),
+                        IN_ONLYDIR | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
 }
 
 bool SingleInstance::listen()

@@ -5,7 +5,6 @@
 
 #include <sys/types.h>
 
-class QFileSystemWatcher;
 class QSocketNotifier;
 
 namespace mbp {
@@ -67,7 +66,8 @@ private:
     int m_folderLock = -1;
     int m_listening = -1;
     QSocketNotifier *m_notifier = nullptr;
-    QFileSystemWatcher *m_watcher = nullptr;
+    int m_inotify = -1; // the watch on the folder and the one it lies in
+    QSocketNotifier *m_watchNotifier = nullptr;
 };
 
 } // namespace mbp

@@ -173,9 +173,12 @@ void TestSingleInstance::startThroughAnotherNameAsksTheFirst()
 void TestSingleInstance::folderMadeAgainKeepsOneCalendar_data()
 {
     QTest::addColumn<bool>("beforeFollowing");
-    QTest::newRow("while followed") << false;
+    QTest::addColumn<bool>("seenGone");
+    QTest::newRow("while followed") << false << false;
+    // The calendar handles the folder's going before the new one comes.
+    QTest::newRow("while followed, made again later") << false << true;
     // During the start, before the window is up and the path is followed.
-    QTest::newRow("before it is followed") << true;
+    QTest::newRow("before it is followed") << true << false;
 }
 
 // A sync tool or a restore moves the folder away and makes it again while the calendar runs;
@@ -194,6 +197,9 @@ void TestSingleInstance::folderMadeAgainKeepsOneCalendar()
     QSignalSpy asked(&first, &SingleInstance::activationRequested);
 
     QVERIFY(QDir().rename(folder, folder + u".old"_s));
+    QFETCH(bool, seenGone);
+    if (seenGone)
+        QTest::qWait(200); // not a wait for the outcome: time to see the path empty
     QVERIFY(QDir().mkdir(folder));
     if (beforeFollowing)
         first.followFolder();
@@ -208,6 +214,8 @@ void TestSingleInstance::folderMadeAgainKeepsOneCalendar()
     QVERIFY(QFile::exists(first.socketPath())); // still there for the next start
     // Made again once more, and the same again.
     QVERIFY(QDir(folder).removeRecursively());
+    if (seenGone)
+        QTest::qWait(200);
     QVERIFY(QDir().mkdir(folder));
     const QString secondSocket = first.socketPath();
     QTRY_VERIFY(first.socketPath() != secondSocket);
