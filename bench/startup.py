@@ -9,13 +9,14 @@ Two folders to start in:
   returning user  ten years of daily memos up to today (3,653 files), a stored window position
                   and a to-do memo: the calendar as people use it, the main case
   empty folder    a first start
-In each folder the two programs are started alternately, RUNS times each, and each run is timed
-from the exec to the MapNotify of its first top-level window, seen by listening on the root
-window. The medians of the wall time and of the CPU time used by then are printed with their
-ratio, then the median peak resident set size of as many alternating runs that are ended 1 s
-after start (so what waits for the first paint is counted too), beside that of the same window
-made of plain Qt labels and buttons in the same fonts (plain_widgets): what Qt alone needs to
-draw it.
+In each folder three programs are started in turn, RUNS times each: the calendar, the empty
+window, and the same window as the calendar's made of plain Qt labels and buttons in the same
+fonts (plain_widgets), what Qt alone needs to draw it, the floor under the calendar's figures.
+Each run is timed from the exec to the MapNotify of its first top-level window, seen by
+listening on the root window. The medians of the wall time and of the CPU time used by then are
+printed with their ratios to the empty window's, then the median peak resident set size of as
+many runs in turn that are ended 1 s after start (so what waits for the first paint is counted
+too).
 
 --callgrind also counts the instructions each program executes until its window is mapped,
 under valgrind's callgrind: a figure that, unlike the times, does not depend on what else the
@@ -136,7 +137,7 @@ def instructions_to_map(cmd, cwd):
     return None
 
 
-def measure(folder_name, cwd, programs, plain_widgets, runs, callgrind):
+def measure(folder_name, cwd, programs, runs, callgrind):
     print(f"== {folder_name}")
     for cmd in programs.values():  # warm the file cache
         time_to_map(cmd, cwd)
@@ -152,27 +153,28 @@ def measure(folder_name, cwd, programs, plain_widgets, runs, callgrind):
     for name in programs:
         print(f"{name:14s} median {med[name]:7.1f} ms  (min {min(times[name])*1000:.1f}, "
               f"max {max(times[name])*1000:.1f}, {runs} runs); CPU {med_cpu[name]:.1f} ms")
-    print(f"ratio          {med['mossbirchpad'] / med['empty window']:.2f}x wall, "
-          f"{med_cpu['mossbirchpad'] / med_cpu['empty window']:.2f}x CPU")
+    for name in ("mossbirchpad", "plain widgets"):
+        print(f"ratio          {med[name] / med['empty window']:.2f}x wall, "
+              f"{med_cpu[name] / med_cpu['empty window']:.2f}x CPU ({name})")
     # Alternating, as for the times: how much of a file the kernel maps around each page read
     # depends on how the page cache holds it, which drifts; a few runs in a row can be ±100 KiB.
-    memory_programs = list(programs.items()) + [("plain widgets", plain_widgets)]
-    found = {name: [] for name, _ in memory_programs}
+    found = {name: [] for name in programs}
     for _ in range(runs):
-        for name, cmd in memory_programs:
+        for name, cmd in programs.items():
             found[name].append(peak_rss_kib(cmd, cwd))
     rss = {name: statistics.median(f) if all(f) else None for name, f in found.items()}
     if all(rss.values()):
         for name in rss:
             print(f"{name:14s} peak RSS {rss[name]:.0f} KiB (median of {runs})")
-        print(f"ratio          {rss['mossbirchpad'] / rss['empty window']:.2f}x "
-              f"(plain widgets {rss['plain widgets'] / rss['empty window']:.2f}x)")
+        print(f"ratio          {rss['mossbirchpad'] / rss['empty window']:.3f}x "
+              f"(plain widgets {rss['plain widgets'] / rss['empty window']:.3f}x)")
     if callgrind:
         counts = {name: instructions_to_map(cmd, cwd) for name, cmd in programs.items()}
         if all(counts.values()):
             for name in programs:
                 print(f"{name:14s} {counts[name]:,} instructions to the mapped window")
-            print(f"ratio          {counts['mossbirchpad'] / counts['empty window']:.3f}x")
+            for name in ("mossbirchpad", "plain widgets"):
+                print(f"ratio          {counts[name] / counts['empty window']:.3f}x ({name})")
 
 
 def main():
@@ -183,15 +185,16 @@ def main():
     programs = {
         "empty window": [os.path.join(build, "bench", "empty_window")],
         "mossbirchpad": [os.path.join(build, "app", "mossbirchpad")],
+        # What Qt alone needs to draw the same window: the floor under the calendar's figures.
+        "plain widgets": [os.path.join(build, "bench", "plain_widgets")],
     }
-    plain_widgets = [os.path.join(build, "bench", "plain_widgets")]
     if callgrind and not shutil.which("valgrind"):
         sys.exit("--callgrind needs valgrind")
     with tempfile.TemporaryDirectory() as returning, tempfile.TemporaryDirectory() as empty:
         fill_returning_user(returning)
         measure("returning user: ten years of daily memos, a stored position, a to-do memo",
-                returning, programs, plain_widgets, runs, callgrind)
-        measure("empty folder", empty, programs, plain_widgets, runs, callgrind)
+                returning, programs, runs, callgrind)
+        measure("empty folder", empty, programs, runs, callgrind)
 
 
 if __name__ == "__main__":
